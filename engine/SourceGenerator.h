@@ -1,0 +1,63 @@
+// Turns pasted sheet rows into the three blocks of bean source.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "GenerationSettings.h"
+
+namespace pelmora {
+
+// The three blocks of a generated-source window, code page 932 bytes; each entry ends with CR LF.
+struct GeneratedSource {
+    std::string memMember;
+    std::string memConstructor;
+    std::string memGetSet;
+};
+
+// Longest part of an input line that is read.
+inline constexpr std::size_t kMaxLineBytes = 4096;
+
+// Generation as a pure function of the settings and the input text (code page 932 bytes).
+GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_view input);
+
+// The builders, exposed for tests. Each works on one row's values.
+class SourceBuilder {
+public:
+    explicit SourceBuilder(const GenerationSettings& settings);
+
+    std::string ExpandComment(int kind, std::string_view itemName, std::string_view dataType,
+                              std::string_view description) const;
+    std::string BuildFieldDecl(std::string_view itemName, std::string_view dataType) const;
+    std::string BuildInitLine(std::string_view itemName, std::string_view dataType) const;
+    std::string BuildGetter(std::string_view itemName, std::string_view dataType) const;
+    std::string BuildSetter(std::string_view itemName, std::string_view dataType) const;
+    std::string BuildParamName(std::string_view itemName) const;
+
+    // Notation to Java type, with the fallbacks; `hasDataTypeRole` false gives "[データ型]".
+    std::string_view ResolveType(bool hasDataTypeRole, std::string_view notation) const;
+    std::string_view InitialValue(std::string_view dataType) const;
+
+    // Appending forms used by GenerateSource: the same bytes without temporaries.
+    void AppendComment(std::string& out, int kind, std::string_view itemName, std::string_view dataType,
+                       std::string_view description) const;
+    void AppendFieldDecl(std::string& out, std::string_view itemName, std::string_view dataType) const;
+    void AppendInitLine(std::string& out, std::string_view itemName, std::string_view dataType) const;
+    void AppendGetter(std::string& out, std::string_view itemName, std::string_view dataType) const;
+    void AppendSetter(std::string& out, std::string_view itemName, std::string_view dataType) const;
+
+private:
+    const GenerationSettings& s_;
+    bool scopeOwnLine_;
+    bool guardNull_;
+};
+
+// True for Java's eight primitive type names, written exactly so.
+bool IsJavaPrimitive(std::string_view type);
+
+// The lines of the given blocks, each followed by CR LF, as copying all three areas joins them.
+std::string JoinBlocksForCopy(const std::vector<std::string_view>& blocks);
+
+}  // namespace pelmora
