@@ -1,0 +1,207 @@
+#include "CliApp.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Cp932.h"
+#include "GenerationSettings.h"
+#include "SourceGenerator.h"
+
+namespace pelmora::cli {
+
+namespace {
+
+constexpr const char* kUsage = "usage: pelmora-gen [--encoding utf-8|cp932] [--block all|member|constructor|getset] [FILE|-]";
+
+constexpr const char* kHelp = R"(pelmora-gen - turn rows copied from a specification sheet into JavaBean source
+
+usage: pelmora-gen [OPTIONS] [FILE|-]
+
+Reads the rows (one per line, cells separated by tabs) from FILE, or from standard
+input when FILE is "-" or missing, and writes the generated Java source to
+standard output with CR LF line ends, exactly as the Pelmora window generates it.
+Each row yields a member declaration, a constructor line and a get and a set
+method, each with its Javadoc comment.
+
+Options:
+  --encoding utf-8|cp932   encoding of the rows and of the output (default utf-8);
+                           cp932 is Shift-JIS as Windows writes it
+  --block all|member|constructor|getset
+                           which block to write (default all: the member
+                           declarations, the constructor lines and the get/set
+                           methods, one after the other)
+  --help                   show this help and exit
+
+Exit status: 0 on success, 1 when the input cannot be used (unreadable file, a
+character code page 932 cannot hold), 2 for a usage error. Nothing is written to
+standard output when the command fails.
+)";
+
+enum class Block { All, Member, Constructor, GetSet };
+
+struct Options {
+    bool help = false;
+    bool cp932 = false;
+    Block block = Block::All;
+    std::string file = "-";
+};
+
+struct UsageError {
+    std::string message;
+};
+
+// Value of an option given as "--name value" or "--name=value".
+std::optional<std::string> TakeValue(std::string_view arg, std::string_view name, int& i, int argc,
+                                     const char* const* argv) {
+    if (arg == name) {
+        if (i + 1 >= argc)
+            throw UsageError{std::string(name) + " needs a value"};
+        return std::string(argv[++i]);
+    }
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=')
+        return std::string(arg.substr(name.size() + 1));
+    return std::nullopt;
+}
+
+Options ParseArgs(int argc, const char* const* argv) {
+    Options o;
+    bool haveFile = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (auto v = TakeValue(arg, "--encoding", i, argc, argv)) {
+            if (*v == "utf-8" || *v == "utf8" || *v == "UTF-8")
+                o.cp932 = false;
+            else if (*v == "cp932" || *v == "CP932")
+                o.cp932 = true;
+            else
+                throw UsageError{"unknown encoding '" + *v + "' (use utf-8 or cp932)"};
+        } else if (auto b = TakeValue(arg, "--block", i, argc, argv)) {
+            if (*b == "all")
+                o.block = Block::All;
+            else if (*b == "member")
+                o.block = Block::Member;
+            else if (*b == "constructor")
+                o.block = Block::Constructor;
+            else if (*b == "getset")
+                o.block = Block::GetSet;
+            else
+                throw UsageError{"unknown block '" + *b + "' (use all, member, constructor or getset)"};
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw UsageError{"unknown option '" + std::string(arg) + "'"};
+        } else {
+            if (haveFile)
+                throw UsageError{"more than one input file given"};
+            o.file = std::string(arg);
+            haveFile = true;
+        }
+    }
+    return o;
+}
+
+bool ReadAll(const Options& o, std::istream& in, std::string& data, std::string& error) {
+    if (o.file == "-") {
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            error = "cannot read standard input";
+            return false;
+        }
+        return true;
+    }
+    std::ifstream f(o.file, std::ios::binary);
+    if (!f) {
+        error = "cannot open '" + o.file + "': " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream buf;
+    buf << f.rdbuf();
+    if (f.bad() || (!buf && f.peek() != std::ifstream::traits_type::eof())) {
+        error = "cannot read '" + o.file + "'";
+        return false;
+    }
+    data = std::move(buf).str();
+    return true;
+}
+
+}  // namespace
+
+int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
+    Options opts;
+    try {
+        opts = ParseArgs(argc, argv);
+    } catch (const UsageError& e) {
+        err << "pelmora-gen: " << e.message << "\n" << kUsage << "\n";
+        return kExitUsage;
+    }
+    if (opts.help) {
+        out << kHelp;
+        return kExitOk;
+    }
+
+    GenerationSettings settings = DefaultSettings();
+
+    std::string raw;
+    std::string error;
+    if (!ReadAll(opts, in, raw, error)) {
+        err << "pelmora-gen: " << error << "\n";
+        return kExitInput;
+    }
+    const std::string inputName = opts.file == "-" ? std::string("standard input") : opts.file;
+
+    std::string input;
+    if (opts.cp932) {
+        input = std::move(raw);
+    } else {
+        cp932::ConversionError ce;
+        if (!cp932::FromUtf8(raw, input, &ce)) {
+            err << "pelmora-gen: " << inputName << ": " << ce.message << "\n";
+            return kExitInput;
+        }
+    }
+
+    const GeneratedSource src = GenerateSource(settings, input);
+    std::string result;
+    switch (opts.block) {
+    case Block::All:
+        result = JoinBlocksForCopy({src.memMember, src.memConstructor, src.memGetSet});
+        break;
+    case Block::Member:
+        result = src.memMember;
+        break;
+    case Block::Constructor:
+        result = src.memConstructor;
+        break;
+    case Block::GetSet:
+        result = src.memGetSet;
+        break;
+    }
+
+    if (!opts.cp932) {
+        // The rows came in as UTF-8, so the output is valid code page 932 throughout.
+        std::string utf8;
+        cp932::ConversionError ce;
+        if (!cp932::ToUtf8(result, utf8, &ce)) {
+            err << "pelmora-gen: generated text: " << ce.message << "\n";
+            return kExitInput;
+        }
+        result = std::move(utf8);
+    }
+    out.write(result.data(), static_cast<std::streamsize>(result.size()));
+    out.flush();
+    if (!out) {
+        err << "pelmora-gen: cannot write standard output\n";
+        return kExitInput;
+    }
+    return kExitOk;
+}
+
+}  // namespace pelmora::cli

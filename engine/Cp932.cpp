@@ -1,0 +1,351 @@
+#include "Cp932.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <iconv.h>
+
+namespace pelmora::cp932 {
+
+namespace {
+
+constexpr char32_t kNoChar = 0xFFFFFFFF;
+constexpr std::uint16_t kNoCode = 0;  // 0x0000 is U+0000's own code, handled before the table
+
+// The conversion tables are derived once from the C library's "CP932" converter (Microsoft's
+// table), so that bulk conversion is a table look-up per character instead of an iconv call with
+// error recovery. Nothing here is typed in by hand except the seven Windows extras below.
+struct Tables {
+    std::array<char32_t, 256> single{};            // single-byte codes; kNoChar where none
+    std::vector<char32_t> dbcs;                   // (lead << 8 | trail) -> code point
+    std::vector<std::uint16_t> encode;            // BMP code point -> code (byte or lead<<8|trail)
+};
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    ~Iconv() { iconv_close(cd_); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    // Converts the whole of `in`; empty optional-like result (false) when it is not one valid unit.
+    bool Convert(const char* in, std::size_t inLen, char* out, std::size_t outCap, std::size_t& outLen) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* inp = const_cast<char*>(in);
+        char* outp = out;
+        std::size_t inLeft = inLen, outLeft = outCap;
+        if (iconv(cd_, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
+            return false;
+        if (iconv(cd_, nullptr, nullptr, &outp, &outLeft) == static_cast<std::size_t>(-1))
+            return false;
+        outLen = outCap - outLeft;
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+char32_t DecodeOne(Iconv& dec, const char* bytes, std::size_t len) {
+    char out[8];
+    std::size_t n = 0;
+    if (!dec.Convert(bytes, len, out, sizeof out, n) || n != 4)
+        return kNoChar;
+    const auto* u = reinterpret_cast<const unsigned char*>(out);
+    return static_cast<char32_t>(u[0]) | static_cast<char32_t>(u[1]) << 8 | static_cast<char32_t>(u[2]) << 16 |
+           static_cast<char32_t>(u[3]) << 24;
+}
+
+// Code iconv gives the code point, or kNoCode.
+std::uint16_t EncodeOne(Iconv& enc, char32_t cp) {
+    const char32_t in = cp;
+    unsigned char out[8];
+    std::size_t n = 0;
+    if (!enc.Convert(reinterpret_cast<const char*>(&in), 4, reinterpret_cast<char*>(out), sizeof out, n))
+        return kNoCode;
+    if (n == 1)
+        return out[0];
+    if (n == 2)
+        return static_cast<std::uint16_t>(out[0] << 8 | out[1]);
+    return kNoCode;
+}
+
+const Tables& GetTables() {
+    static const Tables tables = [] {
+        Tables t;
+        Iconv dec("UTF-32LE", "CP932");
+        Iconv enc("CP932", "UTF-32LE");
+        t.dbcs.assign(0x10000, kNoChar);
+        t.encode.assign(0x10000, kNoCode);
+
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            t.single[b] = IsLeadByte(static_cast<unsigned char>(b)) ? kNoChar : DecodeOne(dec, &c, 1);
+        }
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsLeadByte(static_cast<unsigned char>(lead)))
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                t.dbcs[lead << 8 | trail] = DecodeOne(dec, pair, 2);
+            }
+        }
+        // Encoding: for every character the table decodes to, the code iconv chooses (it picks the
+        // same duplicate Windows does, e.g. U+7E8A -> 0xFA5C), kept only when that code decodes
+        // back to the character. One-way guesses such as U+00A5 -> 0x5C are not kept: the yen
+        // sign would come back as a backslash.
+        auto decodes = [&](std::uint16_t code) -> char32_t {
+            return code < 0x100 ? t.single[code] : t.dbcs[code];
+        };
+        auto consider = [&](char32_t cp) {
+            if (cp >= 0x10000 || t.encode[cp] != kNoCode)
+                return;
+            const std::uint16_t code = EncodeOne(enc, cp);
+            if (code != kNoCode && decodes(code) == cp)
+                t.encode[cp] = code;
+        };
+        for (int b = 1; b < 256; ++b)
+            if (t.single[b] != kNoChar)
+                consider(t.single[b]);
+        for (std::size_t code = 0x8100; code < 0x10000; ++code)
+            if (t.dbcs[code] != kNoChar)
+                consider(t.dbcs[code]);
+
+        // JIS-flavoured code points that Windows also accepts for these codes. iconv usually knows
+        // them; the listed code stands in where it does not.
+        struct Extra {
+            char32_t cp;
+            std::uint16_t code;
+        };
+        static constexpr Extra kWindowsExtras[] = {
+            {0x301C, 0x8160}, {0x2016, 0x8161}, {0x2212, 0x817C}, {0x00A2, 0x8191},
+            {0x00A3, 0x8192}, {0x00AC, 0x81CA}, {0x2014, 0x815C},
+        };
+        for (const Extra& e : kWindowsExtras) {
+            const std::uint16_t code = EncodeOne(enc, e.cp);
+            t.encode[e.cp] = code != kNoCode ? code : e.code;
+        }
+        return t;
+    }();
+    return tables;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | cp >> 6));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | cp >> 12));
+        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | cp >> 18));
+        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when it is not valid UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t NextUtf8(std::string_view s, std::size_t pos, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t len;
+    char32_t min;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (pos + len > s.size())
+        return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(s[pos + i]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = cp << 6 | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+// Moves the line/column counters over one character; CR LF, LF and CR each end a line.
+struct Position {
+    std::size_t line = 1, column = 1;
+    bool afterCr = false;
+    void Advance(char32_t c) {
+        if (c == '\n' && afterCr) {
+            afterCr = false;
+            return;
+        }
+        afterCr = c == '\r';
+        if (c == '\n' || c == '\r') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+};
+
+std::string Hex(unsigned v, int digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+    return buf;
+}
+
+}  // namespace
+
+std::size_t FindOnBoundary(std::string_view hay, std::string_view needle, std::size_t from) noexcept {
+    if (needle.empty() || from > hay.size())
+        return std::string_view::npos;
+    std::size_t boundary = from;  // a known character boundary at or before the candidate
+    for (;;) {
+        const std::size_t found = hay.find(needle, from);
+        if (found == std::string_view::npos)
+            return found;
+        while (boundary < found)
+            boundary += CharLength(hay, boundary);
+        if (boundary == found)
+            return found;
+        // The candidate starts on a trail byte; look again from the next boundary.
+        from = boundary;
+    }
+}
+
+std::string DescribeCodePoint(char32_t cp) {
+    std::string s = "U+" + Hex(static_cast<unsigned>(cp), 4);
+    if (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0) && !(cp >= 0xD800 && cp <= 0xDFFF) &&
+        cp <= 0x10FFFF) {
+        s += " '";
+        AppendUtf8(s, cp);
+        s += "'";
+    }
+    return s;
+}
+
+bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error) {
+    const Tables& t = GetTables();
+    out.clear();
+    out.reserve(utf8.size());
+    Position where;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        // Runs of ASCII are copied as they are: the common case of names, types and layout.
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            where.Advance(b);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t len = NextUtf8(utf8, i, cp);
+        if (len == 0) {
+            if (error) {
+                *error = ConversionError{where.line, where.column, i, 0,
+                                         "invalid UTF-8 byte 0x" + Hex(b, 2) + " at line " +
+                                             std::to_string(where.line) + ", column " +
+                                             std::to_string(where.column)};
+            }
+            return false;
+        }
+        const std::uint16_t code = cp < 0x10000 ? t.encode[cp] : kNoCode;
+        if (code == kNoCode) {
+            if (error) {
+                *error = ConversionError{where.line, where.column, i, cp,
+                                         "character " + DescribeCodePoint(cp) + " at line " +
+                                             std::to_string(where.line) + ", column " +
+                                             std::to_string(where.column) +
+                                             " cannot be written in code page 932"};
+            }
+            return false;
+        }
+        if (code > 0xFF)
+            out.push_back(static_cast<char>(code >> 8));
+        out.push_back(static_cast<char>(code & 0xFF));
+        where.Advance(cp);
+        i += len;
+    }
+    return true;
+}
+
+namespace {
+
+// Shared decoder: `strict` stops at the first bad sequence, otherwise it becomes U+FFFD.
+bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bool strict) {
+    const Tables& t = GetTables();
+    out.clear();
+    out.reserve(bytes.size() + bytes.size() / 2);
+    Position where;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        char32_t cp;
+        std::size_t len = 1;
+        if (b < 0x80) {
+            cp = b;
+        } else if (IsLeadByte(b) && i + 1 < bytes.size()) {
+            cp = t.dbcs[b << 8 | static_cast<unsigned char>(bytes[i + 1])];
+            len = 2;
+        } else {
+            cp = t.single[b];
+        }
+        if (cp == kNoChar) {
+            if (strict) {
+                if (error) {
+                    std::string seq = "0x" + Hex(b, 2);
+                    if (len == 2)
+                        seq += Hex(static_cast<unsigned char>(bytes[i + 1]), 2);
+                    *error = ConversionError{where.line, where.column, i, 0,
+                                             "byte sequence " + seq + " at line " + std::to_string(where.line) +
+                                                 ", column " + std::to_string(where.column) +
+                                                 " is not a code page 932 character"};
+                }
+                return false;
+            }
+            // Only the first byte is given up, so a valid character right behind a stray lead
+            // byte still comes through.
+            cp = 0xFFFD;
+            len = 1;
+        }
+        AppendUtf8(out, cp);
+        where.Advance(cp);
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ToUtf8(std::string_view bytes, std::string& out, ConversionError* error) {
+    return Decode(bytes, out, error, true);
+}
+
+std::string ToUtf8Lossy(std::string_view bytes) {
+    std::string out;
+    Decode(bytes, out, nullptr, false);
+    return out;
+}
+
+}  // namespace pelmora::cp932

@@ -1,0 +1,106 @@
+#include "GenerationSettings.h"
+
+#include <stdexcept>
+
+#include "Cp932.h"
+
+namespace pelmora {
+
+namespace {
+
+// Defaults are written here in UTF-8 for readability and turned into code page 932 once.
+std::string Sjis(std::string_view utf8) {
+    std::string out;
+    cp932::ConversionError err;
+    if (!cp932::FromUtf8(utf8, out, &err))
+        throw std::logic_error("default text not in code page 932: " + err.message);
+    return out;
+}
+
+}  // namespace
+
+std::array<std::string, 4> RoleLabels() {
+    return {std::string(kRoleItemName), std::string(kRoleDataType), std::string(kRoleDescription),
+            std::string(kRoleIgnored)};
+}
+
+GenerationSettings DefaultSettings() {
+    GenerationSettings s;
+    s.DocStyle = {std::string(kRoleItemName), std::string(kRoleDescription), std::string(kRoleDataType)};
+    s.Separate = 0;
+    s.Scope = 1;
+    s.NullCase = 1;
+    s.ParamNameType = 1;
+    s.FixName = "pValue";
+    s.ParamPrefix = "p";
+    s.ParamSuffix.clear();
+
+    // Long and Double start at "0L" and "0.0": a plain "0" is an int literal, which javac refuses
+    // to assign to a Long or a Double.
+    static const char* const kTable[14][3] = {
+        {"データ型", "表記方法", "初期値"},
+        {"String", "String", "\"\""},
+        {"boolean", "boolean", "false"},
+        {"int", "int", "0"},
+        {"short", "short", "0"},
+        {"double", "double", "0"},
+        {"List", "List", "null"},
+        {"Vector", "Vector", "null"},
+        {"Boolean", "Boolean", "false"},
+        {"Integer", "Integer", "0"},
+        {"Short", "Short", "0"},
+        {"Long", "Long", "0L"},
+        {"Double", "Double", "0.0"},
+        {"その他", "X", "null"},
+    };
+    for (int row = 0; row < 14; ++row)
+        s.TypeTable[row] = TypeRow{Sjis(kTable[row][0]), Sjis(kTable[row][1]), Sjis(kTable[row][2])};
+
+    s.CommentMember = Sjis("\t/**\r\n"
+                           "\t * <p>[説明]</p>\r\n"
+                           "\t */\r\n");
+    s.CommentGet = Sjis("\t/**\r\n"
+                        "\t * <p>[説明]取得メソッド</p>\r\n"
+                        "\t *\r\n"
+                        "\t * @return    [説明]\r\n"
+                        "\t * @exception なし\r\n"
+                        "\t */\r\n");
+    s.CommentSet = Sjis("\t/**\r\n"
+                        "\t * <p>[説明]設定メソッド</p>\r\n"
+                        "\t *\r\n"
+                        "\t * @param [パラメタ名] [説明]\r\n"
+                        "\t * @exception なし\r\n"
+                        "\t */\r\n");
+    s.Modified = false;
+    return s;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace pelmora

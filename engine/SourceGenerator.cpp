@@ -1,0 +1,310 @@
+#include "SourceGenerator.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "Cp932.h"
+#include "PelmoraUtils.h"
+
+namespace pelmora {
+
+namespace {
+
+struct Texts {
+    std::string kwItemName, kwDataType, kwParamName, kwDescription;
+    std::string typeFallback;  // "[データ型]"
+    std::string otherType;     // "その他"
+};
+
+const Texts& GetTexts() {
+    static const Texts texts = [] {
+        auto sjis = [](std::string_view utf8) {
+            std::string out;
+            if (!cp932::FromUtf8(utf8, out))
+                throw std::logic_error("keyword not in code page 932");
+            return out;
+        };
+        Texts t;
+        t.kwItemName = sjis("[項目名]");
+        t.kwDataType = sjis("[データ型]");
+        t.kwParamName = sjis("[パラメタ名]");
+        t.kwDescription = sjis("[説明]");
+        t.typeFallback = t.kwDataType;
+        t.otherType = sjis("その他");
+        return t;
+    }();
+    return texts;
+}
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// Position of the first entry equal to `label`, or -1.
+int RolePosition(const std::vector<std::string>& docStyle, std::string_view label) {
+    for (std::size_t i = 0; i < docStyle.size(); ++i)
+        if (docStyle[i] == label)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string_view PieceAt(const std::vector<std::string>& pieces, int position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= pieces.size())
+        return {};
+    return pieces[static_cast<std::size_t>(position)];
+}
+
+// The part of a line that is read: at most kMaxLineBytes bytes, never ending inside a double-byte
+// character (when the last byte kept would be a lead byte, it goes too).
+std::string_view CutLine(std::string_view line) {
+    if (line.size() <= kMaxLineBytes)
+        return line;
+    std::size_t pos = 0;
+    while (pos < kMaxLineBytes) {
+        const std::size_t len = cp932::CharLength(line, pos);
+        if (pos + len > kMaxLineBytes)
+            break;
+        pos += len;
+    }
+    return line.substr(0, pos);
+}
+
+// Calls `fn` for every line of `text`, cut at CR LF, a lone LF or a lone CR.
+template <typename Fn>
+void ForEachLine(std::string_view text, Fn&& fn) {
+    std::size_t start = 0;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    while (start < size) {
+        std::size_t end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        fn(text.substr(start, end - start));
+        if (end >= size)
+            break;
+        start = end + ((data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? 2 : 1);
+    }
+}
+
+}  // namespace
+
+bool IsJavaPrimitive(std::string_view type) {
+    static constexpr std::string_view kPrimitives[] = {"boolean", "byte", "char",  "short",
+                                                       "int",     "long", "float", "double"};
+    return std::find(std::begin(kPrimitives), std::end(kPrimitives), type) != std::end(kPrimitives);
+}
+
+SourceBuilder::SourceBuilder(const GenerationSettings& settings)
+    : s_(settings), scopeOwnLine_(settings.Scope == 0), guardNull_(settings.NullCase == 0) {}
+
+std::string_view SourceBuilder::ResolveType(bool hasDataTypeRole, std::string_view notation) const {
+    const Texts& t = GetTexts();
+    if (!hasDataTypeRole)
+        return t.typeFallback;
+    std::string_view result = t.otherType;
+    for (int row = 1; row < kTypeTableRows; ++row) {
+        if (s_.TypeTable[row].Notation == notation) {
+            result = s_.TypeTable[row].DataType;
+            break;
+        }
+    }
+    return result.empty() ? std::string_view(t.typeFallback) : result;
+}
+
+std::string_view SourceBuilder::InitialValue(std::string_view dataType) const {
+    for (int row = 1; row < kTypeTableRows; ++row) {
+        if (s_.TypeTable[row].DataType == dataType) {
+            if (s_.TypeTable[row].InitValue.empty())
+                break;
+            return s_.TypeTable[row].InitValue;
+        }
+    }
+    return "null";
+}
+
+std::string SourceBuilder::BuildParamName(std::string_view itemName) const {
+    if (s_.ParamNameType == 0)
+        return s_.FixName;
+    std::string name;
+    name.reserve(s_.ParamPrefix.size() + itemName.size() + s_.ParamSuffix.size());
+    name.append(s_.ParamPrefix).append(itemName).append(s_.ParamSuffix);
+    return name;
+}
+
+void SourceBuilder::AppendComment(std::string& out, int kind, std::string_view itemName,
+                                  std::string_view dataType, std::string_view description) const {
+    try {
+        const std::string* tmpl = kind == 0   ? &s_.CommentMember
+                                  : kind == 1 ? &s_.CommentGet
+                                  : kind == 2 ? &s_.CommentSet
+                                              : nullptr;
+        if (tmpl == nullptr || tmpl->empty())
+            return;
+        const Texts& t = GetTexts();
+        const std::string param = BuildParamName(itemName);
+        // Each keyword is filled in the result of the step before, so a value brought in early is
+        // searched by the later keywords, never the other way round.
+        std::string a, b;
+        a.reserve(tmpl->size() + 64);
+        AppendReplaced(a, *tmpl, t.kwItemName, itemName);
+        b.reserve(a.size() + 64);
+        AppendReplaced(b, a, t.kwDataType, dataType);
+        a.clear();
+        AppendReplaced(a, b, t.kwParamName, param);
+        AppendReplaced(out, a, t.kwDescription, description);
+    } catch (const std::bad_alloc&) {
+        // The comment is what was built so far; generation goes on.
+    }
+}
+
+void SourceBuilder::AppendFieldDecl(std::string& out, std::string_view itemName,
+                                    std::string_view dataType) const {
+    out.append("\tprivate ").append(dataType).append("\t").append(itemName).append(";");
+}
+
+void SourceBuilder::AppendInitLine(std::string& out, std::string_view itemName,
+                                   std::string_view dataType) const {
+    try {
+        out.append("\t").append(itemName).append(" = ").append(InitialValue(dataType)).append(";");
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void SourceBuilder::AppendGetter(std::string& out, std::string_view itemName, std::string_view dataType) const {
+    try {
+        out.append("\tpublic ").append(dataType).append(" get").append(itemName).append("()");
+        if (scopeOwnLine_)
+            out.append("\r\n\t");
+        out.append("{\r\n");
+        out.append("\t\treturn ").append(itemName).append(";\r\n");
+        out.append("\t}\r\n");
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void SourceBuilder::AppendSetter(std::string& out, std::string_view itemName, std::string_view dataType) const {
+    try {
+        const std::string param = BuildParamName(itemName);
+        // A primitive can never be null, and javac rejects comparing one with null: no guard.
+        const bool guard = guardNull_ && !IsJavaPrimitive(dataType);
+        out.append("\tpublic void set").append(itemName).append("( ").append(dataType).append(" ");
+        out.append(param).append(" )");
+        if (scopeOwnLine_)
+            out.append("\r\n\t");
+        out.append("{\r\n");
+        if (guard) {
+            out.append("\t\tif( ").append(param).append(" != null )");
+            if (scopeOwnLine_)
+                out.append("\r\n\t\t");
+            out.append("{\r\n\t");
+        }
+        out.append("\t\t").append(itemName).append(" = ").append(param).append(";\r\n");
+        if (guard)
+            out.append("\t\t}\r\n");
+        out.append("\t}\r\n");
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+std::string SourceBuilder::ExpandComment(int kind, std::string_view itemName, std::string_view dataType,
+                                         std::string_view description) const {
+    std::string out;
+    AppendComment(out, kind, itemName, dataType, description);
+    return out;
+}
+
+std::string SourceBuilder::BuildFieldDecl(std::string_view itemName, std::string_view dataType) const {
+    std::string out;
+    AppendFieldDecl(out, itemName, dataType);
+    return out;
+}
+
+std::string SourceBuilder::BuildInitLine(std::string_view itemName, std::string_view dataType) const {
+    std::string out;
+    AppendInitLine(out, itemName, dataType);
+    return out;
+}
+
+std::string SourceBuilder::BuildGetter(std::string_view itemName, std::string_view dataType) const {
+    std::string out;
+    AppendGetter(out, itemName, dataType);
+    return out;
+}
+
+std::string SourceBuilder::BuildSetter(std::string_view itemName, std::string_view dataType) const {
+    std::string out;
+    AppendSetter(out, itemName, dataType);
+    return out;
+}
+
+GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_view input) {
+    GeneratedSource result;
+    try {
+        const int itemPos = RolePosition(settings.DocStyle, kRoleItemName);
+        const int typePos = RolePosition(settings.DocStyle, kRoleDataType);
+        const int descPos = RolePosition(settings.DocStyle, kRoleDescription);
+        const char separator = settings.Separate == 0 ? '\t' : ',';
+        const SourceBuilder builder(settings);
+
+        // The blocks grow to many times the input; once a few rows show how much each row yields,
+        // reserve for the whole input so the blocks are not copied over and over while growing.
+        constexpr std::size_t kSampleRows = 64;
+        std::size_t rows = 0;
+        std::size_t inputSeen = 0;
+        bool reserved = false;
+
+        ForEachLine(input, [&](std::string_view rawLine) {
+            inputSeen = static_cast<std::size_t>(rawLine.data() - input.data()) + rawLine.size() + 1;
+            if (rawLine.empty())
+                return;
+            const std::vector<std::string> pieces = SplitFields(CutLine(rawLine), separator);
+            const std::string_view itemName = PieceAt(pieces, itemPos);
+            if (itemName.empty())
+                return;
+            const std::string_view notation = typePos >= 0 ? PieceAt(pieces, typePos) : std::string_view();
+            const std::string_view description = descPos >= 0 ? PieceAt(pieces, descPos) : std::string_view();
+            const std::string_view dataType = builder.ResolveType(typePos >= 0, notation);
+
+            builder.AppendComment(result.memMember, 0, itemName, dataType, description);
+            builder.AppendFieldDecl(result.memMember, itemName, dataType);
+            result.memMember.append(kCrLf);
+
+            builder.AppendInitLine(result.memConstructor, itemName, dataType);
+            result.memConstructor.append(kCrLf);
+
+            builder.AppendComment(result.memGetSet, 1, itemName, dataType, description);
+            builder.AppendGetter(result.memGetSet, itemName, dataType);
+            result.memGetSet.append(kCrLf);
+            builder.AppendComment(result.memGetSet, 2, itemName, dataType, description);
+            builder.AppendSetter(result.memGetSet, itemName, dataType);
+            result.memGetSet.append(kCrLf);
+
+            if (++rows == kSampleRows && !reserved && inputSeen < input.size()) {
+                reserved = true;
+                const double scale = static_cast<double>(input.size()) / static_cast<double>(inputSeen) * 1.1;
+                for (std::string* block : {&result.memMember, &result.memConstructor, &result.memGetSet})
+                    block->reserve(static_cast<std::size_t>(static_cast<double>(block->size()) * scale) + 256);
+            }
+        });
+    } catch (const std::exception&) {
+        // A run that fails part-way (out of memory) ends quietly with what it has appended.
+    }
+    return result;
+}
+
+std::string JoinBlocksForCopy(const std::vector<std::string_view>& blocks) {
+    std::size_t total = 0;
+    for (std::string_view b : blocks)
+        total += b.size() + 2;
+    std::string out;
+    out.reserve(total);
+    for (std::string_view block : blocks) {
+        for (std::string_view line : SplitLines(block)) {
+            out.append(line);
+            out.append(kCrLf);
+        }
+    }
+    return out;
+}
+
+}  // namespace pelmora
