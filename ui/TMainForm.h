@@ -1,0 +1,177 @@
+// The main window: the settings pages, the input page, the toolbar commands.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "GenerationSettings.h"
+#include "Prompts.h"
+
+class QAction;
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TByteLimitEdit;
+class THelpForm;
+class TRadioGroup;
+class TSrcForm;
+class TStringGrid;
+
+// How the window starts.
+struct StartOptions {
+    // false: the defaults only, no settings file is read (pictures, tests).
+    bool loadSettings = true;
+    // The settings file read at start; empty: the default path beside the program.
+    QString settingsPath;
+};
+
+// Where a setting or the input holds a character that code page 932 cannot hold.
+struct ReadFailure {
+    QWidget* control = nullptr;  // the control to bring to the front
+    QString place;               // the control as the user knows it, e.g. "ソース作成元"
+    char32_t codePoint = 0;
+    int line = 0;                // 1-based, 0 when the control has no lines
+    int column = 0;
+    int position = -1;           // UTF-16 index in a text control, -1 when none
+};
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    // `prompts` answers every box and dialog; nullptr: the real message boxes and file dialogs.
+    explicit TMainForm(Prompts* prompts = nullptr, StartOptions options = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The controls, named as the user-facing design names them (also their objectName).
+    QWidget* pnlTop = nullptr;
+    QToolBar* MainToolBar = nullptr;
+    QToolButton* btnOpenIni = nullptr;
+    QToolButton* btnSaveIni = nullptr;
+    QWidget* btnSep01 = nullptr;
+    QToolButton* btnPaste = nullptr;
+    QToolButton* btnAllClear = nullptr;
+    QWidget* btnSep02 = nullptr;
+    QToolButton* btnMakeSrc = nullptr;
+    QWidget* btnSep03 = nullptr;
+    QToolButton* btnHelp = nullptr;
+
+    QTabWidget* PageControl = nullptr;
+    QWidget* tabMethod = nullptr;
+    QWidget* tabComment = nullptr;
+    QWidget* tabSource = nullptr;
+
+    // Page 0: the column-order editor lives whole inside grpDocStyle.
+    QGroupBox* grpDocStyle = nullptr;
+    QLabel* lblDocStyle02 = nullptr;
+    QListWidget* lstSelect1 = nullptr;
+    QPushButton* btnRight = nullptr;
+    QPushButton* btnLeft = nullptr;
+    QLabel* lblDocStyle03 = nullptr;
+    QListWidget* lstSelect2 = nullptr;
+    TRadioGroup* grpSeparateStyle = nullptr;
+    TRadioGroup* grpScopeStyle = nullptr;
+    TRadioGroup* grpSetMethod = nullptr;
+    QGroupBox* grpDataType = nullptr;
+    TStringGrid* StringGrid = nullptr;
+    QGroupBox* grpParameter = nullptr;
+    QRadioButton* rdoFixName = nullptr;
+    TByteLimitEdit* edtFixName = nullptr;
+    QRadioButton* rdoChgName = nullptr;
+    TByteLimitEdit* edtParamTxt01 = nullptr;
+    QLabel* lblParam = nullptr;
+    TByteLimitEdit* edtParamTxt02 = nullptr;
+
+    // Page 1: the comment templates.
+    QLabel* lblCommentMember = nullptr;
+    QPlainTextEdit* memMember = nullptr;
+    QLabel* lblCommentGet = nullptr;
+    QPlainTextEdit* memGetMethod = nullptr;
+    QLabel* lblCommentSet = nullptr;
+    QPlainTextEdit* memSetMethod = nullptr;
+
+    // Page 2: the input.
+    QPlainTextEdit* memPaste = nullptr;
+
+    // The settings touched since start-up, the last open or the last save.
+    bool Modified() const { return FModified; }
+
+    // The settings as the controls show them this moment (an open type-table cell editor
+    // included), in code page 932. nullopt when a character has no code; `failure` says where.
+    std::optional<pelmora::GenerationSettings> SettingsShown(ReadFailure* failure = nullptr);
+    // Fills the editors; their change handlers run as for any change (Modified gets set).
+    void ShowSettings(const pelmora::GenerationSettings& settings);
+
+    // The settings file the window last loaded or saved, or empty.
+    QString IniFilePath() const { return FIniFile; }
+    // Current settings path: FIniFile, else the default path beside the program.
+    QString GetSettingsPath() const;
+
+    // The generated-source windows made so far, oldest first.
+    QList<TSrcForm*> SrcForms() const;
+    THelpForm* HelpForm() const { return m_helpForm; }
+    // The one help window; the program start creates it right after the main window.
+    void setHelpForm(THelpForm* help) { m_helpForm = help; }
+
+public slots:
+    void PageControlChange(int index);
+    void btnRightClick();
+    void btnLeftClick();
+    void btnOpenIniClick();
+    void btnSaveIniClick();
+    void btnPasteClick();
+    void btnAllClearClick();
+    void btnMakeSrcClick();
+    void btnHelpClick();
+    void StringGridSetEditText(int col, int row);
+    void grpSeparateStyleClick();
+    void grpScopeStyleClick();
+    void grpSetMethodClick();
+    void rdoFixNameClick();
+    void edtFixNameChange();
+    void rdoChgNameClick();
+    void edtParamTxt01Change();
+    void edtParamTxt02Change();
+    void memMemberChange();
+    void memGetMethodChange();
+    void memSetMethodChange();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate(const StartOptions& options);
+    void FormCloseQuery(bool& canClose);
+    void FormClose();
+    void InitDefaults();
+    bool LoadSettings(const QString& path);
+    bool SaveSettings(const QString& path);
+    void GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings, const std::string& input);
+
+    void BuildToolBar();
+    void BuildMethodPage();
+    void BuildCommentPage();
+    void BuildSourcePage();
+    void ShowPage(QWidget* page);
+    void ShowReadFailure(const ReadFailure& failure);
+    bool ReadInput(std::string& input, ReadFailure* failure);
+
+    Prompts* m_prompts;
+    std::unique_ptr<Prompts> m_ownPrompts;
+    QString FIniFile;  // empty: no settings file open
+    QString m_defaultSettingsPath;
+    bool FModified = false;
+    QPointer<THelpForm> m_helpForm;
+    QList<QPointer<TSrcForm>> m_srcForms;
+};
