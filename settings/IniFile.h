@@ -1,0 +1,96 @@
+// An INI document held in memory, read and written with the properties of the Windows private-profile
+// functions that settings files have always been read and written with. The file is read once into
+// bytes, parsed, changed in memory and written back whole: see FileAccess.h for the disk side.
+//
+// Text is code page 932 bytes throughout. Every scan walks whole characters: the second byte of a
+// double-byte character is never taken for "[", "]", "=", a quote or a blank, and a lead byte pairs
+// with whatever byte follows it, as the Windows ANSI functions do.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmora {
+
+// A value is read into a buffer of this many bytes: at most 2,047 bytes of it come back.
+inline constexpr std::size_t kIniValueBufferSize = 2048;
+// Key names of a section are listed into a buffer of this many bytes, each name ended by a zero
+// byte and the list by one more; names that do not fit are not listed.
+inline constexpr std::size_t kIniKeyListBufferSize = 16384;
+
+// Outcome of a write. A refused write leaves the document as it was.
+struct IniStatus {
+    bool ok = true;
+    std::string message;  // why the write was refused (English), empty when ok
+    explicit operator bool() const { return ok; }
+};
+
+class IniFile {
+public:
+    // An empty document: what a missing file reads as.
+    IniFile() = default;
+
+    // Parses a file's bytes. Never fails: lines ended by CR LF or LF alone; lines that are neither a
+    // section header nor a key line (blank lines, comments, junk) are kept as they stand.
+    static IniFile Parse(std::string_view bytes);
+
+    // The whole file: every line ended by CR LF, untouched lines byte for byte as they were read.
+    std::string Serialize() const;
+
+    // Section and key names match with ASCII letters compared without regard to case (a trail
+    // byte is never folded). When a section name stands twice, the first one is read and written.
+    bool HasSection(std::string_view section) const;
+
+    // The value of a key: blanks and tabs at both ends dropped, then one pair of matching outer
+    // quotes (double or single) dropped from a value of two or more characters, then cut to at most
+    // 2,047 bytes (never inside a double-byte character). A missing key gives `def`; a key with an
+    // empty value gives the empty string.
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+
+    // The bytes after the "=" of the key's line exactly as they stand (no trimming, no quote
+    // stripping), cut like ReadString. nullopt for a missing key.
+    std::optional<std::string> ReadRaw(std::string_view section, std::string_view key) const;
+
+    // ReadString's text as a signed 32-bit whole number, decimal or hexadecimal behind "0x", "0X"
+    // or "$" (up to 8 hex digits, taken as the 32-bit pattern); `def` for a missing key, an empty
+    // value, other characters or a number that does not fit.
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+
+    // The key names of a section in file order, as far as they fit the 16,384-byte key list.
+    // Empty for a missing section. Comment lines (";...") and lines without "=" are no keys.
+    std::vector<std::string> ReadSectionKeys(std::string_view section) const;
+
+    // Replaces the key's value in place, or adds "key=value" after the last non-blank line of its
+    // section, or adds the section with the key at the end of the document. An empty value is
+    // written as "key=". Refused (document unchanged) when a name or the value could not be read
+    // back as written: a line break or zero byte anywhere, "]" in a section name, "=" in a key
+    // name, or a name that is empty or starts or ends with a blank.
+    [[nodiscard]] IniStatus WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    // The number in decimal.
+    [[nodiscard]] IniStatus WriteInteger(std::string_view section, std::string_view key, int value);
+
+    // Removes every section of that name: header line and every line up to the next section.
+    // Erasing a section that is not there changes nothing.
+    void EraseSection(std::string_view section);
+
+private:
+    enum class Kind { Other, Section, Key };
+    struct Line {
+        std::string text;        // without its line end
+        Kind kind = Kind::Other;
+        std::string name;        // section or key name as it stands (key: trimmed)
+        std::size_t valueStart = 0;  // key lines: offset of the byte after "="
+    };
+    static Line Classify(std::string text);
+    std::optional<std::size_t> FindSection(std::string_view section) const;
+    std::size_t SectionEnd(std::size_t header) const;  // index one past the section's last line
+    std::optional<std::size_t> FindKey(std::string_view section, std::string_view key) const;
+
+    std::vector<Line> lines_;
+};
+
+}  // namespace pelmora
