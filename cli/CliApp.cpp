@@ -1,8 +1,11 @@
 #include "CliApp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -117,18 +120,33 @@ bool ReadAll(const Options& o, std::istream& in, std::string& data, std::string&
         }
         return true;
     }
-    std::ifstream f(o.file, std::ios::binary);
-    if (!f) {
+    const int fd = ::open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot open '" + o.file + "': " + std::strerror(errno);
         return false;
     }
-    std::ostringstream buf;
-    buf << f.rdbuf();
-    if (f.bad() || (!buf && f.peek() != std::ifstream::traits_type::eof())) {
-        error = "cannot read '" + o.file + "'";
+    // A folder opens fine on Linux and only fails on reading: say what it is instead.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = "cannot read '" + o.file + "': it is a folder";
         return false;
     }
-    data = std::move(buf).str();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = "cannot read '" + o.file + "': " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     return true;
 }
 

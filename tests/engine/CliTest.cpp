@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "TestSupport.h"
+
+namespace {
+
+using pelmora::test::DataPath;
+using pelmora::test::ReadFile;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs pelmora-gen through the shell with `stdinText` on standard input.
+Result RunGen(const std::string& args, const std::string& stdinText = "") {
+    static int counter = 0;
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const auto in = dir / ("pelmora-in-" + tag), out = dir / ("pelmora-out-" + tag),
+               err = dir / ("pelmora-err-" + tag);
+    std::ofstream(in, std::ios::binary) << stdinText;
+    const std::string cmd = std::string(PELMORA_GEN_EXE) + " " + args + " <'" + in.string() + "' >'" +
+                            out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(out.string());
+    r.err = ReadFile(err.string());
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return r;
+}
+
+TEST(PelmoraGen, WorkedExample1FromStandardInput) {
+    const Result r = RunGen("", "Address\t住所\tString\r\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadFile(DataPath("engine/example1-all.utf8.ref")));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(PelmoraGen, BlocksAndEncodings) {
+    const std::string cp932Row = pelmora::test::Sjis("Address\t住所\tString\r\n");
+    struct Case {
+        std::string args, input, expectedFile;
+    };
+    const Case cases[] = {
+        {"--block member", "Address\t住所\tString", "engine/example1-member.utf8.ref"},
+        {"--block=constructor -", "Address\t住所\tString", "engine/example1-constructor.utf8.ref"},
+        {"--block getset --encoding utf-8", "Address\t住所\tString", "engine/example1-getset.utf8.ref"},
+        {"--encoding cp932", cp932Row, "engine/example1-all.cp932.ref"},
+        {"--encoding=cp932 --block member", cp932Row, "engine/example1-member.cp932.ref"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = RunGen(c.args, c.input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, ReadFile(DataPath(c.expectedFile)));
+    }
+}
+
+TEST(PelmoraGen, SampleFileInBothEncodingsGivesTheSameSource) {
+    const Result utf8 = RunGen("'" + DataPath("engine/sheet-rows.utf8.tsv") + "'");
+    const Result sjis = RunGen("--encoding cp932 '" + DataPath("engine/sheet-rows.cp932.tsv") + "'");
+    ASSERT_EQ(utf8.status, 0) << utf8.err;
+    ASSERT_EQ(sjis.status, 0) << sjis.err;
+    EXPECT_NE(utf8.out.find("\tprivate "), std::string::npos);
+    EXPECT_EQ(pelmora::test::Sjis(utf8.out), sjis.out);
+}
+
+TEST(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
+    struct Case {
+        std::string args, input;
+        int status;
+        std::string messagePart;
+    };
+    const Case cases[] = {
+        {"--block nothing", "", 2, "unknown block"},
+        {"--encoding latin1", "", 2, "unknown encoding"},
+        {"--encoding", "", 2, "needs a value"},
+        {"--frobnicate", "", 2, "unknown option"},
+        {"a.tsv b.tsv", "", 2, "more than one"},
+        {"/nonexistent/rows.tsv", "", 1, "cannot open '/nonexistent/rows.tsv'"},
+        {"/", "", 1, "cannot read '/'"},
+        {"", "ok\tfine\tint\r\nbad\t\xC2\xA5\tint\r\n", 1, "U+00A5 '\xC2\xA5' at line 2, column 5"},
+        {"", "bad\xFF", 1, "invalid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = RunGen(c.args, c.input);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
+        if (c.status == 2) {  // a usage error is one line of message, then the usage line
+            EXPECT_EQ(r.err.find("pelmora-gen: "), 0u) << r.err;
+        }
+    }
+}
+
+TEST(PelmoraGen, HelpExplainsTheCommand) {
+    const Result r = RunGen("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: pelmora-gen"), std::string::npos);
+    EXPECT_NE(r.out.find("--encoding"), std::string::npos);
+    EXPECT_NE(r.out.find("--block"), std::string::npos);
+}
+
+}  // namespace
