@@ -1,0 +1,225 @@
+#include "SettingsFile.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "CommaList.h"
+#include "Cp932.h"
+#include "FileAccess.h"
+
+namespace pelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDocStyle = "DocStyle";
+constexpr std::string_view kSeparate = "Separate";
+constexpr std::string_view kScope = "Scope";
+constexpr std::string_view kNullCase = "NullCase";
+constexpr std::string_view kParamNameType = "ParamNameType";
+constexpr std::string_view kFixName = "ParamName_FixName";
+constexpr std::string_view kPrefix = "ParamName_Prefix";
+constexpr std::string_view kDataType = "DataType";
+constexpr std::string_view kNotation = "Notation";
+constexpr std::string_view kInitValue = "InitValue";
+
+// The value of a radio group: outside 0..1 gives `outOfRange`.
+int ReadChoice(const IniFile& ini, std::string_view key, int def, int outOfRange) {
+    const int v = ini.ReadInteger(kSectionOption, key, def);
+    return (v == 0 || v == 1) ? v : outOfRange;
+}
+
+// Reads item k of a type-table column into row k, from the header down; rows past the end of a
+// shorter list keep what they held, items past row 20 are dropped.
+void ReadColumn(const IniFile& ini, std::string_view key, GenerationSettings& s, std::string TypeRow::*cell) {
+    const std::vector<std::string> items = ReadCommaList(ini.ReadString(kSectionOption, key, ""));
+    for (std::size_t row = 0; row < items.size() && row < s.TypeTable.size(); ++row)
+        s.TypeTable[row].*cell = items[row];
+}
+
+std::string WriteColumn(const GenerationSettings& s, const std::string TypeRow::*cell) {
+    std::vector<std::string> items;
+    items.reserve(s.TypeTable.size());
+    for (const TypeRow& row : s.TypeTable)
+        items.push_back(row.*cell);
+    return WriteCommaList(items);
+}
+
+// Template lines are read by key number "0" to "n-1", n being the number of keys the section
+// lists, and raw: the bytes after "=" as they stand. The trimming of ordinary values would eat a
+// line's leading tab and trailing blanks and its outer quotes, and putting one tab back would
+// still change every line that did not start with exactly one.
+std::string ReadTemplate(const IniFile& ini, std::string_view section) {
+    const std::size_t n = ini.ReadSectionKeys(section).size();
+    std::vector<std::string> lines;
+    lines.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+        lines.push_back(ini.ReadRaw(section, std::to_string(k)).value_or(""));
+    // One key with an empty value is the empty template (a template of one empty line saves as
+    // that too). It used to stop the whole load and leave the templates after it as they were.
+    if (n == 1 && lines.front().empty())
+        lines.clear();
+    return JoinLines(lines);
+}
+
+IniStatus WriteTemplate(IniFile& ini, std::string_view section, const std::string& text) {
+    ini.EraseSection(section);
+    const std::vector<std::string_view> lines = SplitLines(text);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (IniStatus st = ini.WriteString(section, std::to_string(k), lines[k]); !st)
+            return st;
+    }
+    return {};
+}
+
+}  // namespace
+
+void ApplySettings(const IniFile& ini, GenerationSettings& s) {
+    s.DocStyle = ReadCommaList(ini.ReadString(kSectionOption, kDocStyle, ""));
+    s.Separate = ReadChoice(ini, kSeparate, 0, 0);
+    s.Scope = ReadChoice(ini, kScope, 1, 0);
+    s.NullCase = ReadChoice(ini, kNullCase, 1, 0);
+    s.ParamNameType = ReadChoice(ini, kParamNameType, 1, 1);
+    s.FixName = ini.ReadString(kSectionOption, kFixName, "pValue");
+    // Prefix and suffix are stored joined by a bare comma but read back as a comma list, so a
+    // prefix holding a comma or a blank does not come back as saved. Stored files rely on this.
+    const std::vector<std::string> pair = ReadCommaList(ini.ReadString(kSectionOption, kPrefix, "p,0"));
+    s.ParamPrefix = pair.size() > 0 ? pair[0] : std::string();
+    s.ParamSuffix = pair.size() > 1 ? pair[1] : std::string();
+    ReadColumn(ini, kDataType, s, &TypeRow::DataType);
+    ReadColumn(ini, kNotation, s, &TypeRow::Notation);
+    ReadColumn(ini, kInitValue, s, &TypeRow::InitValue);
+    s.CommentMember = ReadTemplate(ini, kSectionCommentMember);
+    s.CommentGet = ReadTemplate(ini, kSectionCommentGet);
+    s.CommentSet = ReadTemplate(ini, kSectionCommentSet);
+}
+
+IniStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
+    // The writes run in the order the earlier program wrote key by key, so that a new file and an
+    // updated one come out with the same layout.
+    if (IniStatus st = ini.WriteString(kSectionOption, kDocStyle, WriteCommaList(s.DocStyle)); !st)
+        return st;
+    const std::pair<std::string_view, int> numbers[] = {
+        {kSeparate, s.Separate}, {kScope, s.Scope}, {kNullCase, s.NullCase}, {kParamNameType, s.ParamNameType}};
+    for (const auto& [key, value] : numbers) {
+        if (IniStatus st = ini.WriteInteger(kSectionOption, key, value); !st)
+            return st;
+    }
+    const std::pair<std::string_view, std::string> rest[] = {
+        {kFixName, s.FixName},
+        {kPrefix, s.ParamPrefix + "," + s.ParamSuffix},
+        {kDataType, WriteColumn(s, &TypeRow::DataType)},
+        {kNotation, WriteColumn(s, &TypeRow::Notation)},
+        {kInitValue, WriteColumn(s, &TypeRow::InitValue)},
+    };
+    for (const auto& [key, value] : rest) {
+        if (IniStatus st = ini.WriteString(kSectionOption, key, value); !st)
+            return st;
+    }
+    if (IniStatus st = WriteTemplate(ini, kSectionCommentMember, s.CommentMember); !st)
+        return st;
+    if (IniStatus st = WriteTemplate(ini, kSectionCommentGet, s.CommentGet); !st)
+        return st;
+    return WriteTemplate(ini, kSectionCommentSet, s.CommentSet);
+}
+
+LoadResult LoadSettings(const fs::path& path, GenerationSettings& settings) {
+    LoadResult result;
+    FileReadResult file = ReadWholeFile(path);
+    switch (file.status) {
+    case FileReadResult::Status::Missing:
+        result.reached = LoadReached::NoFile;
+        return result;
+    case FileReadResult::Status::Failed:
+        result.reached = LoadReached::Opened;
+        result.error = "cannot read " + path.string() + ": " + file.reason;
+        return result;
+    case FileReadResult::Status::Ok:
+        break;
+    }
+    GenerationSettings loaded = settings;
+    ApplySettings(IniFile::Parse(file.bytes), loaded);
+    settings = std::move(loaded);
+    result.reached = LoadReached::End;
+    return result;
+}
+
+SaveResult SaveSettings(const fs::path& path, const GenerationSettings& settings) {
+    auto fail = [&](std::string reason) {
+        SaveResult r;
+        r.ok = false;
+        r.message = "cannot save " + path.string() + ": " + reason;
+        r.reason = std::move(reason);
+        return r;
+    };
+    // The keys and sections of the old file that the program does not know are kept, so the old
+    // file must be read first; one that is there but cannot be read is not overwritten.
+    IniFile ini;
+    FileReadResult old = ReadWholeFile(path);
+    if (old.status == FileReadResult::Status::Failed)
+        return fail(old.reason);
+    if (old.status == FileReadResult::Status::Ok)
+        ini = IniFile::Parse(old.bytes);
+    if (IniStatus st = StoreSettings(settings, ini); !st)
+        return fail(st.message);
+    if (FileWriteResult w = ReplaceFileAtomically(path, ini.Serialize()); !w)
+        return fail(w.reason);
+    return {};
+}
+
+std::string AppendFileName(std::string_view folder, std::string_view fileName, char separator) {
+    std::string out(folder);
+    if (!folder.empty()) {
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < folder.size(); i += cp932::CharLength(folder, i))
+            last = i;
+        if (!(folder[last] == separator && cp932::CharLength(folder, last) == 1))
+            out += separator;
+    }
+    out += fileName;
+    return out;
+}
+
+SettingsPathEnvironment SettingsPathEnvironment::FromSystem() {
+    SettingsPathEnvironment env;
+    if (const char* v = std::getenv("XDG_CONFIG_HOME"))
+        env.xdgConfigHome = v;
+    if (const char* v = std::getenv("HOME"))
+        env.home = v;
+    env.folderWritable = [](const fs::path& folder) { return ::access(folder.c_str(), W_OK) == 0; };
+    env.fileExists = [](const fs::path& file) {
+        std::error_code ec;
+        return fs::exists(file, ec);
+    };
+    return env;
+}
+
+fs::path GetSettingsPath(const fs::path& executable, const fs::path& openFile) {
+    return GetSettingsPath(executable, openFile, SettingsPathEnvironment::FromSystem());
+}
+
+fs::path GetSettingsPath(const fs::path& executable, const fs::path& openFile, const SettingsPathEnvironment& env) {
+    if (!openFile.empty())
+        return openFile;
+    const fs::path folder = executable.parent_path();
+    if (executable.empty() || !executable.has_filename() || folder.empty())
+        return {};
+    const fs::path beside = AppendFileName(folder.native(), kSettingsFileName, '/');
+    if ((env.fileExists && env.fileExists(beside)) || !env.folderWritable || env.folderWritable(folder))
+        return beside;
+    // Installed where users cannot write: the user's configuration folder stands in for the
+    // executable's folder.
+    fs::path config;
+    if (env.xdgConfigHome && fs::path(*env.xdgConfigHome).is_absolute())
+        config = *env.xdgConfigHome;
+    else if (env.home && !env.home->empty())
+        config = fs::path(*env.home) / ".config";
+    else
+        return beside;
+    return config / "Pelmora" / kSettingsFileName;
+}
+
+}  // namespace pelmora
