@@ -1,0 +1,87 @@
+// SplitFields, ReplaceAll and GenerateSource on arbitrary bytes and settings: no crash, no
+// sanitizer report, and the few invariants that hold for any input.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Cp932.h"
+#include "GenerationSettings.h"
+#include "PelmoraUtils.h"
+#include "SourceGenerator.h"
+
+using namespace pelmora;
+
+namespace {
+
+std::string Piece(FuzzedDataProvider& p, std::size_t max = 64) { return p.ConsumeRandomLengthString(max); }
+
+// Role labels most of the time, so the generator's paths are reached; sometimes any text.
+std::string Label(FuzzedDataProvider& p) {
+    const auto labels = RoleLabels();
+    const unsigned pick = p.ConsumeIntegralInRange<unsigned>(0, 4);
+    return pick < 4 ? labels[pick] : Piece(p, 12);
+}
+
+void Check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider p(data, size);
+
+    // The utilities alone.
+    const std::string line = Piece(p, 256);
+    const char sep = p.ConsumeBool() ? '\t' : ',';
+    std::size_t joined = 0;
+    for (const std::string& piece : SplitFields(line, sep)) {
+        Check(!piece.empty() && piece.find(sep) == std::string::npos);
+        joined += piece.size();
+    }
+    Check(joined <= line.size());
+    const std::string keyword = Piece(p, 8), replacement = Piece(p, 16);
+    const std::string replaced = ReplaceAll(line, keyword, replacement);
+    if (keyword.empty() || line.find(keyword) == std::string::npos)
+        Check(replaced == line);
+
+    // Conversion of arbitrary bytes both ways must fail cleanly, never crash.
+    std::string converted;
+    (void)cp932::FromUtf8(line, converted);
+    (void)cp932::ToUtf8(line, converted);
+
+    // A run with fuzzed settings.
+    GenerationSettings s = DefaultSettings();
+    s.DocStyle.clear();
+    const unsigned columns = p.ConsumeIntegralInRange<unsigned>(0, 6);
+    for (unsigned i = 0; i < columns; ++i)
+        s.DocStyle.push_back(Label(p));
+    s.Separate = p.ConsumeIntegralInRange(-1, 2);
+    s.Scope = p.ConsumeIntegralInRange(-1, 2);
+    s.NullCase = p.ConsumeIntegralInRange(-1, 2);
+    s.ParamNameType = p.ConsumeIntegralInRange(-1, 2);
+    s.FixName = Piece(p, 16);
+    s.ParamPrefix = Piece(p, 8);
+    s.ParamSuffix = Piece(p, 8);
+    const unsigned rows = p.ConsumeIntegralInRange<unsigned>(0, 4);
+    for (unsigned r = 0; r < rows; ++r) {
+        const int row = p.ConsumeIntegralInRange(0, kTypeTableRows - 1);
+        s.TypeTable[row] = {Piece(p, 12), Piece(p, 12), Piece(p, 12)};
+    }
+    if (p.ConsumeBool())
+        s.CommentMember = Piece(p, 128);
+    if (p.ConsumeBool())
+        s.CommentSet = Piece(p, 128);
+    const std::string input = p.ConsumeRemainingBytesAsString();
+
+    const GeneratedSource g = GenerateSource(s, input);
+    // Every row gives one constructor line, so the constructor block ends with a line break
+    // whenever it holds anything.
+    Check(g.memConstructor.empty() || g.memConstructor.ends_with("\r\n"));
+    Check(g.memGetSet.empty() || g.memGetSet.ends_with("\r\n\r\n"));
+    const std::string all = JoinBlocksForCopy({g.memMember, g.memConstructor, g.memGetSet});
+    (void)cp932::ToUtf8Lossy(all);
+    return 0;
+}
