@@ -1,0 +1,56 @@
+// Generation when memory runs out: whatever allocation fails, the run ends quietly and keeps the
+// entries it appended. Allocation failures are injected by replacing the global operator new.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "GenerationSettings.h"
+#include "SourceGenerator.h"
+#include "TestSupport.h"
+
+namespace {
+long g_allocationsLeft = -1;  // -1: never fail
+}
+
+void* operator new(std::size_t n) {
+    if (g_allocationsLeft == 0)
+        throw std::bad_alloc();
+    if (g_allocationsLeft > 0)
+        --g_allocationsLeft;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace pelmora {
+namespace {
+
+TEST(GenerateSource, EveryAllocationFailureEndsTheRunQuietly) {
+    const GenerationSettings settings = DefaultSettings();
+    const std::string input = test::Sjis("a\t説明A\tString\r\nb\t説明B\tint\r\nc\t説明C\tLong\r\n");
+    const GeneratedSource full = GenerateSource(settings, input);
+
+    for (long failAt = 0; failAt < 400; ++failAt) {
+        SCOPED_TRACE(failAt);
+        g_allocationsLeft = failAt;
+        GeneratedSource partial;
+        EXPECT_NO_THROW(partial = GenerateSource(settings, input));
+        g_allocationsLeft = -1;
+        // Nothing beyond what a full run produces; the very first failure leaves all blocks empty.
+        EXPECT_LE(partial.memConstructor.size(), full.memConstructor.size());
+        if (failAt == 0) {
+            EXPECT_TRUE(partial.memMember.empty() && partial.memConstructor.empty() && partial.memGetSet.empty());
+        }
+    }
+    // Enough allocations: the same output as an undisturbed run.
+    g_allocationsLeft = 100000;
+    const GeneratedSource again = GenerateSource(settings, input);
+    g_allocationsLeft = -1;
+    EXPECT_EQ(again.memGetSet, full.memGetSet);
+}
+
+}  // namespace
+}  // namespace pelmora
