@@ -35,14 +35,26 @@ void CountedFree(void* p) noexcept {
     g_current.fetch_sub(*reinterpret_cast<std::size_t*>(base));
     std::free(base);
 }
-}  // namespace
+} // namespace
 
-void* operator new(std::size_t n) { return CountedAlloc(n); }
-void* operator new[](std::size_t n) { return CountedAlloc(n); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+void* operator new(std::size_t n) {
+    return CountedAlloc(n);
+}
+void* operator new[](std::size_t n) {
+    return CountedAlloc(n);
+}
+void operator delete(void* p) noexcept {
+    CountedFree(p);
+}
+void operator delete[](void* p) noexcept {
+    CountedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    CountedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    CountedFree(p);
+}
 
 namespace {
 
@@ -56,13 +68,14 @@ std::string Sjis(std::string_view utf8) {
 
 // Rows as a sheet gives them: item name, description, type; most types known, some not.
 std::string MakeRows(int count) {
-    static const char* const kNames[] = {"userId", "userName", "address", "telNo", "birthDay", "mailAddress",
-                                         "count", "amount", "createdAt", "updatedBy", "status", "remarks"};
-    static const char* const kDescriptions[] = {"利用者ID", "利用者名", "住所", "電話番号", "生年月日",
-                                                "メールアドレス", "件数", "金額（税込）", "作成日時",
-                                                "更新者", "状態区分", "備考"};
-    static const char* const kTypes[] = {"String", "int", "boolean", "Long", "Double", "List",
-                                         "Integer", "文字", "数値", "Date", "short", "Vector"};
+    static const char* const kNames[] = {"userId",    "userName",    "address", "telNo",
+                                         "birthDay",  "mailAddress", "count",   "amount",
+                                         "createdAt", "updatedBy",   "status",  "remarks"};
+    static const char* const kDescriptions[] = {"利用者ID", "利用者名",       "住所",     "電話番号",
+                                                "生年月日", "メールアドレス", "件数",     "金額（税込）",
+                                                "作成日時", "更新者",         "状態区分", "備考"};
+    static const char* const kTypes[] = {"String",  "int",  "boolean", "Long", "Double", "List",
+                                         "Integer", "文字", "数値",    "Date", "short",  "Vector"};
     std::mt19937 rng(42);
     std::string rows;
     for (int i = 0; i < count; ++i) {
@@ -113,8 +126,9 @@ void BM_GeneratePeakMemory(benchmark::State& state) {
 BENCHMARK(BM_GeneratePeakMemory)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 std::string JapaneseText(std::size_t bytes) {
-    const std::string para = "仕様書の項目名、データ型、説明を貼り付けて、ボタンを押すだけでソースを作成します。"
-                             "ｶﾀｶﾅ①②Ⅲ～＼ abc 123\r\n";
+    const std::string para =
+        "仕様書の項目名、データ型、説明を貼り付けて、ボタンを押すだけでソースを作成します。"
+        "ｶﾀｶﾅ①②Ⅲ～＼ abc 123\r\n";
     std::string text;
     while (text.size() < bytes)
         text += para;
@@ -140,4 +154,4 @@ void BM_Cp932ToUtf8(benchmark::State& state) {
 }
 BENCHMARK(BM_Cp932ToUtf8)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

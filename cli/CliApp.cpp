@@ -22,9 +22,11 @@ namespace pelmora::cli {
 
 namespace {
 
-constexpr const char* kUsage = "usage: pelmora-gen [--encoding utf-8|cp932] [--block all|member|constructor|getset] [FILE|-]";
+constexpr const char* kUsage =
+    "usage: pelmora-gen [--encoding utf-8|cp932] [--block all|member|constructor|getset] [FILE|-]";
 
-constexpr const char* kHelp = R"(pelmora-gen - turn rows copied from a specification sheet into JavaBean source
+constexpr const char* kHelp =
+    R"(pelmora-gen - turn rows copied from a specification sheet into JavaBean source
 
 usage: pelmora-gen [OPTIONS] [FILE|-]
 
@@ -150,7 +152,7 @@ bool ReadAll(const Options& o, std::istream& in, std::string& data, std::string&
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
     Options opts;
@@ -222,4 +224,4 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     return kExitOk;
 }
 
-}  // namespace pelmora::cli
+} // namespace pelmora::cli

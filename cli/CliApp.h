@@ -7,10 +7,10 @@ namespace pelmora::cli {
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitInput = 1;  // input or file the command cannot use
-inline constexpr int kExitUsage = 2;  // bad command line
+inline constexpr int kExitInput = 1; // input or file the command cannot use
+inline constexpr int kExitUsage = 2; // bad command line
 
 // Runs the command with the given streams; standard output receives nothing unless it succeeds.
 int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err);
 
-}  // namespace pelmora::cli
+} // namespace pelmora::cli

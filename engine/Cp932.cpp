@@ -16,19 +16,19 @@ namespace pelmora::cp932 {
 namespace {
 
 constexpr char32_t kNoChar = 0xFFFFFFFF;
-constexpr std::uint16_t kNoCode = 0;  // 0x0000 is U+0000's own code, handled before the table
+constexpr std::uint16_t kNoCode = 0; // 0x0000 is U+0000's own code, handled before the table
 
 // The conversion tables are derived once from the C library's "CP932" converter (Microsoft's
 // table), so that bulk conversion is a table look-up per character instead of an iconv call with
 // error recovery. Nothing here is typed in by hand except the seven Windows extras below.
 struct Tables {
-    std::array<char32_t, 256> single{};            // single-byte codes; kNoChar where none
-    std::vector<char32_t> dbcs;                   // (lead << 8 | trail) -> code point
-    std::vector<std::uint16_t> encode;            // BMP code point -> code (byte or lead<<8|trail)
+    std::array<char32_t, 256> single{}; // single-byte codes; kNoChar where none
+    std::vector<char32_t> dbcs;         // (lead << 8 | trail) -> code point
+    std::vector<std::uint16_t> encode;  // BMP code point -> code (byte or lead<<8|trail)
 };
 
 class Iconv {
-public:
+  public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -51,7 +51,7 @@ public:
         return true;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -61,8 +61,8 @@ char32_t DecodeOne(Iconv& dec, const char* bytes, std::size_t len) {
     if (!dec.Convert(bytes, len, out, sizeof out, n) || n != 4)
         return kNoChar;
     const auto* u = reinterpret_cast<const unsigned char*>(out);
-    return static_cast<char32_t>(u[0]) | static_cast<char32_t>(u[1]) << 8 | static_cast<char32_t>(u[2]) << 16 |
-           static_cast<char32_t>(u[3]) << 24;
+    return static_cast<char32_t>(u[0]) | static_cast<char32_t>(u[1]) << 8 |
+           static_cast<char32_t>(u[2]) << 16 | static_cast<char32_t>(u[3]) << 24;
 }
 
 // Code iconv gives the code point, or kNoCode.
@@ -214,12 +214,12 @@ std::string Hex(unsigned v, int digits) {
     return buf;
 }
 
-}  // namespace
+} // namespace
 
 std::size_t FindOnBoundary(std::string_view hay, std::string_view needle, std::size_t from) noexcept {
     if (needle.empty() || from > hay.size())
         return std::string_view::npos;
-    std::size_t boundary = from;  // a known character boundary at or before the candidate
+    std::size_t boundary = from; // a known character boundary at or before the candidate
     for (;;) {
         const std::size_t found = hay.find(needle, from);
         if (found == std::string_view::npos)
@@ -273,11 +273,10 @@ bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error) {
         const std::uint16_t code = cp < 0x10000 ? t.encode[cp] : kNoCode;
         if (code == kNoCode) {
             if (error) {
-                *error = ConversionError{where.line, where.column, i, cp,
-                                         "character " + DescribeCodePoint(cp) + " at line " +
-                                             std::to_string(where.line) + ", column " +
-                                             std::to_string(where.column) +
-                                             " cannot be written in code page 932"};
+                *error = ConversionError{
+                    where.line, where.column, i, cp,
+                    "character " + DescribeCodePoint(cp) + " at line " + std::to_string(where.line) +
+                        ", column " + std::to_string(where.column) + " cannot be written in code page 932"};
             }
             return false;
         }
@@ -317,10 +316,10 @@ bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bo
                     std::string seq = "0x" + Hex(b, 2);
                     if (len == 2)
                         seq += Hex(static_cast<unsigned char>(bytes[i + 1]), 2);
-                    *error = ConversionError{where.line, where.column, i, 0,
-                                             "byte sequence " + seq + " at line " + std::to_string(where.line) +
-                                                 ", column " + std::to_string(where.column) +
-                                                 " is not a code page 932 character"};
+                    *error = ConversionError{
+                        where.line, where.column, i, 0,
+                        "byte sequence " + seq + " at line " + std::to_string(where.line) + ", column " +
+                            std::to_string(where.column) + " is not a code page 932 character"};
                 }
                 return false;
             }
@@ -336,7 +335,7 @@ bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bo
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ToUtf8(std::string_view bytes, std::string& out, ConversionError* error) {
     return Decode(bytes, out, error, true);
@@ -348,4 +347,4 @@ std::string ToUtf8Lossy(std::string_view bytes) {
     return out;
 }
 
-}  // namespace pelmora::cp932
+} // namespace pelmora::cp932

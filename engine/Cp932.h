@@ -28,9 +28,9 @@ std::size_t FindOnBoundary(std::string_view hay, std::string_view needle, std::s
 struct ConversionError {
     std::size_t line = 0;
     std::size_t column = 0;
-    std::size_t byteOffset = 0;  // in the input
-    char32_t codePoint = 0;      // the character that has no code (encoding only)
-    std::string message;         // English, names the character and where it stands
+    std::size_t byteOffset = 0; // in the input
+    char32_t codePoint = 0;     // the character that has no code (encoding only)
+    std::string message;        // English, names the character and where it stands
 };
 
 // UTF-8 to code page 932. On failure returns false, leaves `out` unspecified and fills `error`:
@@ -47,4 +47,4 @@ std::string ToUtf8Lossy(std::string_view bytes);
 // "U+301C" style name of a code point, with the character itself when printable.
 std::string DescribeCodePoint(char32_t cp);
 
-}  // namespace pelmora::cp932
+} // namespace pelmora::cp932

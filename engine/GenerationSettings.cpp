@@ -17,7 +17,7 @@ std::string Sjis(std::string_view utf8) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::array<std::string, 4> RoleLabels() {
     return {std::string(kRoleItemName), std::string(kRoleDataType), std::string(kRoleDescription),
@@ -103,4 +103,4 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-}  // namespace pelmora
+} // namespace pelmora

@@ -10,29 +10,29 @@
 namespace pelmora {
 
 // Role labels of the column order, stored and compared as text.
-inline constexpr std::string_view kRoleItemName = "\x8D\x80\x96\xDA\x96\xBC";              // 項目名
-inline constexpr std::string_view kRoleDataType = "\x83\x66\x81\x5B\x83\x5E\x8C\x5E";      // データ型
-inline constexpr std::string_view kRoleDescription = "\x90\xE0\x96\xBE";                   // 説明
-inline constexpr std::string_view kRoleIgnored = "\x96\xB3\x8E\x8B\x83\x66\x81\x5B\x83\x5E";  // 無視データ
+inline constexpr std::string_view kRoleItemName = "\x8D\x80\x96\xDA\x96\xBC";                // 項目名
+inline constexpr std::string_view kRoleDataType = "\x83\x66\x81\x5B\x83\x5E\x8C\x5E";        // データ型
+inline constexpr std::string_view kRoleDescription = "\x90\xE0\x96\xBE";                     // 説明
+inline constexpr std::string_view kRoleIgnored = "\x96\xB3\x8E\x8B\x83\x66\x81\x5B\x83\x5E"; // 無視データ
 
 // The four role labels in the order the candidate list shows them.
 std::array<std::string, 4> RoleLabels();
 
 struct TypeRow {
-    std::string DataType;   // Java type name
-    std::string Notation;   // how the sheet writes the type
-    std::string InitValue;  // what the constructor assigns
+    std::string DataType;  // Java type name
+    std::string Notation;  // how the sheet writes the type
+    std::string InitValue; // what the constructor assigns
     bool operator==(const TypeRow&) const = default;
 };
 
-inline constexpr int kTypeTableRows = 21;  // row 0 is the header
+inline constexpr int kTypeTableRows = 21; // row 0 is the header
 
 struct GenerationSettings {
     std::vector<std::string> DocStyle;
-    int Separate = 0;       // 0 tab, 1 comma
-    int Scope = 1;          // 0 brace on its own line, 1 brace after ")"
-    int NullCase = 1;       // 0 guard the assignment against null, 1 always assign
-    int ParamNameType = 1;  // 0 FixName, 1 ParamPrefix + item name + ParamSuffix
+    int Separate = 0;      // 0 tab, 1 comma
+    int Scope = 1;         // 0 brace on its own line, 1 brace after ")"
+    int NullCase = 1;      // 0 guard the assignment against null, 1 always assign
+    int ParamNameType = 1; // 0 FixName, 1 ParamPrefix + item name + ParamSuffix
     std::string FixName;
     std::string ParamPrefix;
     std::string ParamSuffix;
@@ -57,4 +57,4 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // Lines joined back, each followed by CR LF (how templates stand after being filled line by line).
 std::string JoinLines(const std::vector<std::string>& lines);
 
-}  // namespace pelmora
+} // namespace pelmora

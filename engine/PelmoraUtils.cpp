@@ -45,4 +45,4 @@ std::string ReplaceAll(std::string_view source, std::string_view keyword, std::s
     return out;
 }
 
-}  // namespace pelmora
+} // namespace pelmora

@@ -18,4 +18,4 @@ std::string ReplaceAll(std::string_view source, std::string_view keyword, std::s
 void AppendReplaced(std::string& out, std::string_view source, std::string_view keyword,
                     std::string_view replacement);
 
-}  // namespace pelmora
+} // namespace pelmora

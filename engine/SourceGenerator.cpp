@@ -14,8 +14,8 @@ namespace {
 
 struct Texts {
     std::string kwItemName, kwDataType, kwParamName, kwDescription;
-    std::string typeFallback;  // "[データ型]"
-    std::string otherType;     // "その他"
+    std::string typeFallback; // "[データ型]"
+    std::string otherType;    // "その他"
 };
 
 const Texts& GetTexts() {
@@ -70,8 +70,7 @@ std::string_view CutLine(std::string_view line) {
 }
 
 // Calls `fn` for every line of `text`, cut at CR LF, a lone LF or a lone CR.
-template <typename Fn>
-void ForEachLine(std::string_view text, Fn&& fn) {
+template <typename Fn> void ForEachLine(std::string_view text, Fn&& fn) {
     std::size_t start = 0;
     const char* data = text.data();
     const std::size_t size = text.size();
@@ -86,7 +85,7 @@ void ForEachLine(std::string_view text, Fn&& fn) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool IsJavaPrimitive(std::string_view type) {
     static constexpr std::string_view kPrimitives[] = {"boolean", "byte", "char",  "short",
@@ -170,7 +169,8 @@ void SourceBuilder::AppendInitLine(std::string& out, std::string_view itemName,
     }
 }
 
-void SourceBuilder::AppendGetter(std::string& out, std::string_view itemName, std::string_view dataType) const {
+void SourceBuilder::AppendGetter(std::string& out, std::string_view itemName,
+                                 std::string_view dataType) const {
     try {
         out.append("\tpublic ").append(dataType).append(" get").append(itemName).append("()");
         if (scopeOwnLine_)
@@ -182,7 +182,8 @@ void SourceBuilder::AppendGetter(std::string& out, std::string_view itemName, st
     }
 }
 
-void SourceBuilder::AppendSetter(std::string& out, std::string_view itemName, std::string_view dataType) const {
+void SourceBuilder::AppendSetter(std::string& out, std::string_view itemName,
+                                 std::string_view dataType) const {
     try {
         const std::string param = BuildParamName(itemName);
         // A primitive can never be null, and javac rejects comparing one with null: no guard.
@@ -283,7 +284,8 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
                 reserved = true;
                 const double scale = static_cast<double>(input.size()) / static_cast<double>(inputSeen) * 1.1;
                 for (std::string* block : {&result.memMember, &result.memConstructor, &result.memGetSet})
-                    block->reserve(static_cast<std::size_t>(static_cast<double>(block->size()) * scale) + 256);
+                    block->reserve(static_cast<std::size_t>(static_cast<double>(block->size()) * scale) +
+                                   256);
             }
         });
     } catch (const std::exception&) {
@@ -307,4 +309,4 @@ std::string JoinBlocksForCopy(const std::vector<std::string_view>& blocks) {
     return out;
 }
 
-}  // namespace pelmora
+} // namespace pelmora

@@ -25,7 +25,7 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
 
 // The builders, exposed for tests. Each works on one row's values.
 class SourceBuilder {
-public:
+  public:
     explicit SourceBuilder(const GenerationSettings& settings);
 
     std::string ExpandComment(int kind, std::string_view itemName, std::string_view dataType,
@@ -48,7 +48,7 @@ public:
     void AppendGetter(std::string& out, std::string_view itemName, std::string_view dataType) const;
     void AppendSetter(std::string& out, std::string_view itemName, std::string_view dataType) const;
 
-private:
+  private:
     const GenerationSettings& s_;
     bool scopeOwnLine_;
     bool guardNull_;
@@ -60,4 +60,4 @@ bool IsJavaPrimitive(std::string_view type);
 // The lines of the given blocks, each followed by CR LF, as copying all three areas joins them.
 std::string JoinBlocksForCopy(const std::vector<std::string_view>& blocks);
 
-}  // namespace pelmora
+} // namespace pelmora

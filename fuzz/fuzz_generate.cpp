@@ -14,7 +14,9 @@ using namespace pelmora;
 
 namespace {
 
-std::string Piece(FuzzedDataProvider& p, std::size_t max = 64) { return p.ConsumeRandomLengthString(max); }
+std::string Piece(FuzzedDataProvider& p, std::size_t max = 64) {
+    return p.ConsumeRandomLengthString(max);
+}
 
 // Role labels most of the time, so the generator's paths are reached; sometimes any text.
 std::string Label(FuzzedDataProvider& p) {
@@ -28,7 +30,7 @@ void Check(bool ok) {
         std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider p(data, size);

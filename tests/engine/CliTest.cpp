@@ -100,7 +100,7 @@ TEST(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
-        if (c.status == 2) {  // a usage error is one line of message, then the usage line
+        if (c.status == 2) { // a usage error is one line of message, then the usage line
             EXPECT_EQ(r.err.find("pelmora-gen: "), 0u) << r.err;
         }
     }
@@ -114,4 +114,4 @@ TEST(PelmoraGen, HelpExplainsTheCommand) {
     EXPECT_NE(r.out.find("--block"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -33,27 +33,40 @@ std::string Utf8Of(char32_t cp) {
 struct Mapping {
     char32_t cp;
     std::string bytes;
-    bool roundTrip;  // decoding the bytes gives the code point back
+    bool roundTrip; // decoding the bytes gives the code point back
 };
 
 // Microsoft's table, including the codes where JIS-based tables differ, NEC row 13, the IBM
 // extensions and their NEC-selected duplicates, half-width katakana and the control bytes.
 TEST(Cp932, EncodesAndDecodesLikeMicrosoftsTable) {
     const Mapping cases[] = {
-        {0x005C, Bytes({0x5C}), true},         {0x007E, Bytes({0x7E}), true},
-        {0x001A, Bytes({0x1A}), true},         {0x001C, Bytes({0x1C}), true},
-        {0x007F, Bytes({0x7F}), true},         {0xFF3C, Bytes({0x81, 0x5F}), true},
-        {0xFF5E, Bytes({0x81, 0x60}), true},   {0x2225, Bytes({0x81, 0x61}), true},
-        {0xFF0D, Bytes({0x81, 0x7C}), true},   {0xFFE0, Bytes({0x81, 0x91}), true},
-        {0xFFE1, Bytes({0x81, 0x92}), true},   {0xFFE2, Bytes({0x81, 0xCA}), true},
-        {0x2015, Bytes({0x81, 0x5C}), true},   {0x2460, Bytes({0x87, 0x40}), true},
-        {0x2170, Bytes({0xFA, 0x40}), true},   {0x7E8A, Bytes({0xFA, 0x5C}), true},
-        {0xFF71, Bytes({0xB1}), true},         {0xFF9F, Bytes({0xDF}), true},
-        {0x30BC, Bytes({0x83, 0x5B}), true},   {0x9805, Bytes({0x8D, 0x80}), true},
+        {0x005C, Bytes({0x5C}), true},
+        {0x007E, Bytes({0x7E}), true},
+        {0x001A, Bytes({0x1A}), true},
+        {0x001C, Bytes({0x1C}), true},
+        {0x007F, Bytes({0x7F}), true},
+        {0xFF3C, Bytes({0x81, 0x5F}), true},
+        {0xFF5E, Bytes({0x81, 0x60}), true},
+        {0x2225, Bytes({0x81, 0x61}), true},
+        {0xFF0D, Bytes({0x81, 0x7C}), true},
+        {0xFFE0, Bytes({0x81, 0x91}), true},
+        {0xFFE1, Bytes({0x81, 0x92}), true},
+        {0xFFE2, Bytes({0x81, 0xCA}), true},
+        {0x2015, Bytes({0x81, 0x5C}), true},
+        {0x2460, Bytes({0x87, 0x40}), true},
+        {0x2170, Bytes({0xFA, 0x40}), true},
+        {0x7E8A, Bytes({0xFA, 0x5C}), true},
+        {0xFF71, Bytes({0xB1}), true},
+        {0xFF9F, Bytes({0xDF}), true},
+        {0x30BC, Bytes({0x83, 0x5B}), true},
+        {0x9805, Bytes({0x8D, 0x80}), true},
         // The JIS-flavoured code points Windows also accepts: one way only.
-        {0x301C, Bytes({0x81, 0x60}), false},  {0x2016, Bytes({0x81, 0x61}), false},
-        {0x2212, Bytes({0x81, 0x7C}), false},  {0x00A2, Bytes({0x81, 0x91}), false},
-        {0x00A3, Bytes({0x81, 0x92}), false},  {0x00AC, Bytes({0x81, 0xCA}), false},
+        {0x301C, Bytes({0x81, 0x60}), false},
+        {0x2016, Bytes({0x81, 0x61}), false},
+        {0x2212, Bytes({0x81, 0x7C}), false},
+        {0x00A2, Bytes({0x81, 0x91}), false},
+        {0x00A3, Bytes({0x81, 0x92}), false},
+        {0x00AC, Bytes({0x81, 0xCA}), false},
         {0x2014, Bytes({0x81, 0x5C}), false},
     };
     for (const Mapping& m : cases) {
@@ -85,10 +98,10 @@ TEST(Cp932, CharacterWithoutCodeIsAnErrorNamingItAndItsPlace) {
         std::size_t line, column;
     };
     const Case cases[] = {
-        {"ab\xC2\xA5", 0x00A5, 1, 3},                 // yen sign: no code, and no quiet backslash
-        {"x\r\n\xE2\x80\xBE", 0x203E, 2, 1},          // overline: no quiet tilde
-        {"\xE4\xBD\x8F\n\xE4\xBD\x8F\xF0\x9F\x98\x80", 0x1F600, 2, 2},  // emoji after 住 on line 2
-        {"\r\r\xED\x95\x9C", 0xD55C, 3, 1},           // lone CRs each end a line
+        {"ab\xC2\xA5", 0x00A5, 1, 3},        // yen sign: no code, and no quiet backslash
+        {"x\r\n\xE2\x80\xBE", 0x203E, 2, 1}, // overline: no quiet tilde
+        {"\xE4\xBD\x8F\n\xE4\xBD\x8F\xF0\x9F\x98\x80", 0x1F600, 2, 2}, // emoji after 住 on line 2
+        {"\r\r\xED\x95\x9C", 0xD55C, 3, 1},                            // lone CRs each end a line
     };
     for (const Case& c : cases) {
         std::string out;
@@ -103,8 +116,8 @@ TEST(Cp932, CharacterWithoutCodeIsAnErrorNamingItAndItsPlace) {
 }
 
 TEST(Cp932, InvalidUtf8IsAnError) {
-    for (const std::string& bad : {std::string("\xC3"), std::string("\xC0\xAF"), std::string("\xED\xA0\x80"),
-                                   std::string("a\xFF")}) {
+    for (const std::string& bad :
+         {std::string("\xC3"), std::string("\xC0\xAF"), std::string("\xED\xA0\x80"), std::string("a\xFF")}) {
         std::string out;
         ConversionError err;
         EXPECT_FALSE(FromUtf8(bad, out, &err));
@@ -113,8 +126,9 @@ TEST(Cp932, InvalidUtf8IsAnError) {
 }
 
 TEST(Cp932, InvalidBytesNeverCrashDecoding) {
-    const std::string bad[] = {Bytes({0x80}), Bytes({0xA0}), Bytes({0xFD, 0xFE, 0xFF}), Bytes({0x83}),
-                               Bytes({0x81, 0x20}), Bytes({0x85, 0x40}), Bytes({0x41, 0x83})};
+    const std::string bad[] = {Bytes({0x80}),      Bytes({0xA0}),       Bytes({0xFD, 0xFE, 0xFF}),
+                               Bytes({0x83}),      Bytes({0x81, 0x20}), Bytes({0x85, 0x40}),
+                               Bytes({0x41, 0x83})};
     for (const std::string& b : bad) {
         std::string out;
         ConversionError err;
@@ -123,7 +137,8 @@ TEST(Cp932, InvalidBytesNeverCrashDecoding) {
         EXPECT_NE(ToUtf8Lossy(b).find("\xEF\xBF\xBD"), std::string::npos);
     }
     // A stray lead byte costs only itself: the character behind it still decodes.
-    EXPECT_EQ(ToUtf8Lossy(Bytes({0x81, 0x0A, 0x41})), "\xEF\xBF\xBD\n" "A");
+    EXPECT_EQ(ToUtf8Lossy(Bytes({0x81, 0x0A, 0x41})), "\xEF\xBF\xBD\n"
+                                                      "A");
 }
 
 TEST(Cp932, EveryDecodableCodeRoundTripsThroughUtf8) {
@@ -139,19 +154,19 @@ TEST(Cp932, EveryDecodableCodeRoundTripsThroughUtf8) {
             ASSERT_TRUE(FromUtf8(utf8, back)) << std::hex << lead << trail;
             std::string again;
             ASSERT_TRUE(ToUtf8(back, again));
-            EXPECT_EQ(again, utf8) << std::hex << lead << trail;  // same character, maybe another code
+            EXPECT_EQ(again, utf8) << std::hex << lead << trail; // same character, maybe another code
         }
     }
 }
 
 TEST(Cp932, FindOnBoundarySkipsMatchesOnTrailBytes) {
-    const std::string ze = test::Sjis("ゼ項目名]");  // 0x83 0x5B ... holds "[項目名]" from its second byte
+    const std::string ze = test::Sjis("ゼ項目名]"); // 0x83 0x5B ... holds "[項目名]" from its second byte
     EXPECT_EQ(FindOnBoundary(ze, test::Sjis("[項目名]")), std::string::npos);
     const std::string text = test::Sjis("ゼ[項目名]");
     EXPECT_EQ(FindOnBoundary(text, test::Sjis("[項目名]")), 2u);
     EXPECT_EQ(FindOnBoundary("abc", ""), std::string::npos);
-    EXPECT_EQ(FindOnBoundary(test::Sjis("表\\"), "\\"), 2u);  // 表 ends in 0x5C itself
+    EXPECT_EQ(FindOnBoundary(test::Sjis("表\\"), "\\"), 2u); // 表 ends in 0x5C itself
 }
 
-}  // namespace
-}  // namespace pelmora::cp932
+} // namespace
+} // namespace pelmora::cp932

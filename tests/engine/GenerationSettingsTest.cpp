@@ -31,10 +31,18 @@ TEST(GenerationSettings, Defaults) {
 
     const TypeRow expected[14] = {
         {Sjis("データ型"), Sjis("表記方法"), Sjis("初期値")},
-        {"String", "String", "\"\""}, {"boolean", "boolean", "false"}, {"int", "int", "0"},
-        {"short", "short", "0"}, {"double", "double", "0"}, {"List", "List", "null"},
-        {"Vector", "Vector", "null"}, {"Boolean", "Boolean", "false"}, {"Integer", "Integer", "0"},
-        {"Short", "Short", "0"}, {"Long", "Long", "0L"}, {"Double", "Double", "0.0"},
+        {"String", "String", "\"\""},
+        {"boolean", "boolean", "false"},
+        {"int", "int", "0"},
+        {"short", "short", "0"},
+        {"double", "double", "0"},
+        {"List", "List", "null"},
+        {"Vector", "Vector", "null"},
+        {"Boolean", "Boolean", "false"},
+        {"Integer", "Integer", "0"},
+        {"Short", "Short", "0"},
+        {"Long", "Long", "0L"},
+        {"Double", "Double", "0.0"},
         {Sjis("その他"), "X", "null"},
     };
     for (int row = 0; row < kTypeTableRows; ++row) {
@@ -43,10 +51,12 @@ TEST(GenerationSettings, Defaults) {
     }
 
     EXPECT_EQ(s.CommentMember, Sjis("\t/**\r\n\t * <p>[説明]</p>\r\n\t */\r\n"));
-    EXPECT_EQ(s.CommentGet, Sjis("\t/**\r\n\t * <p>[説明]取得メソッド</p>\r\n\t *\r\n\t * @return    [説明]\r\n"
-                                 "\t * @exception なし\r\n\t */\r\n"));
-    EXPECT_EQ(s.CommentSet, Sjis("\t/**\r\n\t * <p>[説明]設定メソッド</p>\r\n\t *\r\n\t * @param [パラメタ名] [説明]\r\n"
-                                 "\t * @exception なし\r\n\t */\r\n"));
+    EXPECT_EQ(s.CommentGet,
+              Sjis("\t/**\r\n\t * <p>[説明]取得メソッド</p>\r\n\t *\r\n\t * @return    [説明]\r\n"
+                   "\t * @exception なし\r\n\t */\r\n"));
+    EXPECT_EQ(s.CommentSet,
+              Sjis("\t/**\r\n\t * <p>[説明]設定メソッド</p>\r\n\t *\r\n\t * @param [パラメタ名] [説明]\r\n"
+                   "\t * @exception なし\r\n\t */\r\n"));
 }
 
 TEST(GenerationSettings, SplitLinesAndJoinLines) {
@@ -61,5 +71,5 @@ TEST(GenerationSettings, SplitLinesAndJoinLines) {
     EXPECT_EQ(JoinLines({}), "");
 }
 
-}  // namespace
-}  // namespace pelmora
+} // namespace
+} // namespace pelmora

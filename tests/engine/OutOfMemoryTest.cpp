@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 
 namespace {
-long g_allocationsLeft = -1;  // -1: never fail
+long g_allocationsLeft = -1; // -1: never fail
 }
 
 void* operator new(std::size_t n) {
@@ -22,8 +22,12 @@ void* operator new(std::size_t n) {
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace pelmora {
 namespace {
@@ -42,7 +46,8 @@ TEST(GenerateSource, EveryAllocationFailureEndsTheRunQuietly) {
         // Nothing beyond what a full run produces; the very first failure leaves all blocks empty.
         EXPECT_LE(partial.memConstructor.size(), full.memConstructor.size());
         if (failAt == 0) {
-            EXPECT_TRUE(partial.memMember.empty() && partial.memConstructor.empty() && partial.memGetSet.empty());
+            EXPECT_TRUE(partial.memMember.empty() && partial.memConstructor.empty() &&
+                        partial.memGetSet.empty());
         }
     }
     // Enough allocations: the same output as an undisturbed run.
@@ -52,5 +57,5 @@ TEST(GenerateSource, EveryAllocationFailureEndsTheRunQuietly) {
     EXPECT_EQ(again.memGetSet, full.memGetSet);
 }
 
-}  // namespace
-}  // namespace pelmora
+} // namespace
+} // namespace pelmora

@@ -39,7 +39,7 @@ TEST(SplitFields, DropsEmptyCellsWhereverTheyStand) {
 }
 
 TEST(SplitFields, DoubleByteCellsStayWhole) {
-    const std::string line = test::Sjis("表示\tソース\t");  // 表 and ソ end in 0x5C
+    const std::string line = test::Sjis("表示\tソース\t"); // 表 and ソ end in 0x5C
     EXPECT_EQ(SplitFields(line, '\t'), (Pieces{test::Sjis("表示"), test::Sjis("ソース")}));
 }
 
@@ -79,5 +79,5 @@ TEST(ReplaceAll, KeywordBytesInsideADoubleByteCharacterAreNoOccurrence) {
     EXPECT_EQ(ReplaceAll(ze + keyword, keyword, "Address"), ze + "Address");
 }
 
-}  // namespace
-}  // namespace pelmora
+} // namespace
+} // namespace pelmora

@@ -17,7 +17,7 @@ using test::Sjis;
 using test::Utf8;
 
 struct Blocks {
-    std::string member, constructor, getset;  // UTF-8
+    std::string member, constructor, getset; // UTF-8
 };
 
 Blocks Gen(const GenerationSettings& s, std::string_view utf8Input) {
@@ -71,7 +71,8 @@ TEST(SourceBuilder, FourBraceAndNullLayouts) {
         {1, 1, "→public String getAddress(){\n→→return Address;\n→}\n",
          "→public void setAddress( String pAddress ){\n→→Address = pAddress;\n→}\n"},
         {1, 0, "→public String getAddress(){\n→→return Address;\n→}\n",
-         "→public void setAddress( String pAddress ){\n→→if( pAddress != null ){\n→→→Address = pAddress;\n→→}\n→}\n"},
+         "→public void setAddress( String pAddress ){\n→→if( pAddress != null ){\n→→→Address = "
+         "pAddress;\n→→}\n→}\n"},
         {0, 0, "→public String getAddress()\n→{\n→→return Address;\n→}\n",
          "→public void setAddress( String pAddress )\n→{\n→→if( pAddress != null )\n→→{\n→→→Address = "
          "pAddress;\n→→}\n→}\n"},
@@ -103,7 +104,7 @@ TEST(GenerateSource, RowsAndFallbacks) {
     struct Case {
         const char* name;
         const char* input;
-        const char* member;       // declaration lines only (the member comment is removed)
+        const char* member; // declaration lines only (the member comment is removed)
         const char* constructor;
     };
     const Case cases[] = {
@@ -178,7 +179,8 @@ TEST(GenerateSource, TypeTableLookups) {
     s.TypeTable[15] = {"Custom", "cust", ""};
     s.TypeTable[16] = {"", "blank", "x"};
     const Blocks b = Gen(s, "a\tA\ttext\nb\tB\tcust\nc\tC\tblank\nd\tD");
-    EXPECT_EQ(b.member, L("→private String→a;\n→private Custom→b;\n→private [データ型]→c;\n→private [データ型]→d;\n"));
+    EXPECT_EQ(b.member,
+              L("→private String→a;\n→private Custom→b;\n→private [データ型]→c;\n→private [データ型]→d;\n"));
     EXPECT_EQ(b.constructor, L("→a = \"\";\n→b = null;\n→c = null;\n→d = null;\n"));
 
     // Every row holding a notation: an empty notation matches nothing and gives "その他".
@@ -229,7 +231,8 @@ TEST(GenerateSource, LongLinesAreCutAt4096BytesOnACharacterBoundary) {
     s.TypeTable[14] = {"Far", "far", "1"};
     s.DocStyle = {std::string(kRoleItemName), std::string(kRoleDescription), std::string(kRoleIgnored),
                   std::string(kRoleDataType)};
-    EXPECT_EQ(GenerateSource(s, "a\tA\t" + std::string(4088, 'x') + "\tfar").memMember, "\tprivate Far\ta;\r\n");
+    EXPECT_EQ(GenerateSource(s, "a\tA\t" + std::string(4088, 'x') + "\tfar").memMember,
+              "\tprivate Far\ta;\r\n");
     EXPECT_EQ(GenerateSource(s, "a\tA\t" + std::string(4089, 'x') + "\tfar").memMember,
               "\tprivate " + Sjis("その他") + "\ta;\r\n");
 
@@ -248,7 +251,8 @@ TEST(GenerateSource, InvalidBytesPassThroughUnchanged) {
     GenerationSettings s = DefaultSettings();
     s.CommentMember.clear();
     const std::string odd = "a\x80\xFF\x81";
-    EXPECT_EQ(GenerateSource(s, odd).memMember, "\tprivate [\x83\x66\x81\x5B\x83\x5E\x8C\x5E]\t" + odd + ";\r\n");
+    EXPECT_EQ(GenerateSource(s, odd).memMember,
+              "\tprivate [\x83\x66\x81\x5B\x83\x5E\x8C\x5E]\t" + odd + ";\r\n");
 }
 
 TEST(JoinBlocksForCopy, JoinsLinesEachEndedByCrLf) {
@@ -258,7 +262,7 @@ TEST(JoinBlocksForCopy, JoinsLinesEachEndedByCrLf) {
     };
     const Case cases[] = {
         {{"m1\r\nm2\r\n", "c1\r\nc2\r\n", "g\r\n\r\n"}, "m1\r\nm2\r\nc1\r\nc2\r\ng\r\n\r\n"},
-        {{"m1\r\nm2", "c1\r\n", ""}, "m1\r\nm2\r\nc1\r\n"},  // final break deleted by the user
+        {{"m1\r\nm2", "c1\r\n", ""}, "m1\r\nm2\r\nc1\r\n"}, // final break deleted by the user
         {{"", "", ""}, ""},
         {{"a\n\nb", "", "c\r"}, "a\r\n\r\nb\r\nc\r\n"},
     };
@@ -307,5 +311,5 @@ TEST(GenerateSource, DefaultOutputCompilesWithJavac) {
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
-}  // namespace pelmora
+} // namespace
+} // namespace pelmora

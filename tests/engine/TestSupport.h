@@ -21,7 +21,9 @@ inline std::string Sjis(std::string_view utf8) {
     return out;
 }
 
-inline std::string Utf8(std::string_view bytes) { return cp932::ToUtf8Lossy(bytes); }
+inline std::string Utf8(std::string_view bytes) {
+    return cp932::ToUtf8Lossy(bytes);
+}
 
 inline std::string DataPath(std::string_view rel) {
     const char* root = std::getenv("PELMORA_TEST_DATA");
@@ -53,4 +55,4 @@ inline std::string Visible(std::string_view s) {
     return out;
 }
 
-}  // namespace pelmora::test
+} // namespace pelmora::test
