@@ -45,6 +45,8 @@ struct ReadFailure {
     int line = 0;                // 1-based, 0 when the control has no lines
     int column = 0;
     int position = -1;           // UTF-16 index in a text control, -1 when none
+    int cellRow = -1;            // type table: row (0 the header) and column
+    int cellCol = -1;
 };
 
 class TMainForm : public QWidget {
@@ -120,9 +122,13 @@ public:
 
     // The generated-source windows made so far, oldest first.
     QList<TSrcForm*> SrcForms() const;
-    THelpForm* HelpForm() const { return m_helpForm; }
+    THelpForm* HelpForm() const;
     // The one help window; the program start creates it right after the main window.
-    void setHelpForm(THelpForm* help) { m_helpForm = help; }
+    void setHelpForm(THelpForm* help);
+
+signals:
+    // The window closed for good: the program ends.
+    void FormClosed();
 
 public slots:
     void PageControlChange(int index);
@@ -149,12 +155,14 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate(const StartOptions& options);
     void FormCloseQuery(bool& canClose);
     void FormClose();
     void InitDefaults();
+    static QString DefaultSettingsPath();
     bool LoadSettings(const QString& path);
     bool SaveSettings(const QString& path);
     void GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings, const std::string& input);
@@ -167,6 +175,12 @@ private:
     void ShowReadFailure(const ReadFailure& failure);
     bool ReadInput(std::string& input, ReadFailure* failure);
 
+    QAction* m_actOpenIni = nullptr;
+    QAction* m_actSaveIni = nullptr;
+    QAction* m_actPaste = nullptr;
+    QAction* m_actAllClear = nullptr;
+    QAction* m_actMakeSrc = nullptr;
+    QAction* m_actHelp = nullptr;
     Prompts* m_prompts;
     std::unique_ptr<Prompts> m_ownPrompts;
     QString FIniFile;  // empty: no settings file open

@@ -1,0 +1,767 @@
+#include "TMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "SourceGenerator.h"
+#include "TByteLimitEdit.h"
+#include "THelpForm.h"
+#include "TRadioGroup.h"
+#include "TSrcForm.h"
+#include "TStringGrid.h"
+#include "UiText.h"
+
+namespace {
+
+constexpr int kClientWidth = 551;
+constexpr int kClientHeight = 434;
+
+const QString kItemNameRole = QStringLiteral("項目名");
+const QString kIgnoredRole = QStringLiteral("無視データ");
+
+QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int x, int y) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QPlainTextEdit* MakeTemplateArea(const QString& name, const QString& accessibleName, QWidget* parent) {
+    auto* area = new QPlainTextEdit(parent);
+    area->setObjectName(name);
+    area->setAccessibleName(accessibleName);
+    area->setFont(ui::FixedFont());
+    area->setTabChangesFocus(false);  // Tab types a tab: the templates are indented with tabs
+    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::SetTabStops(area);
+    return area;
+}
+
+bool SameRole(const QString& entry, const QString& label) {
+    return entry.compare(label, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(Prompts* prompts, StartOptions options, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_prompts(prompts) {
+    ui::InitResources();
+    if (!m_prompts) {
+        m_ownPrompts = std::make_unique<DialogPrompts>();
+        m_prompts = m_ownPrompts.get();
+    }
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Pelmora"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    setFont(ui::ProportionalFont());
+    setFixedSize(kClientWidth, kClientHeight);
+
+    pnlTop = new QWidget(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setGeometry(0, 0, kClientWidth, 5);
+
+    BuildToolBar();
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->setGeometry(4, 40, 541, 385);
+    PageControl->setIconSize(QSize(16, 16));
+    PageControl->setUsesScrollButtons(false);
+    BuildMethodPage();
+    BuildCommentPage();
+    BuildSourcePage();
+    connect(PageControl, &QTabWidget::currentChanged, this, &TMainForm::PageControlChange);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    }
+
+    FormCreate(options);
+}
+
+TMainForm::~TMainForm() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Layout, one function per part, top to bottom as the window reads.
+
+void TMainForm::BuildToolBar() {
+    MainToolBar = new QToolBar(this);
+    MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    MainToolBar->setAccessibleName(QStringLiteral("ツールバー"));
+    MainToolBar->setGeometry(0, 5, kClientWidth, 31);
+    MainToolBar->setIconSize(QSize(16, 16));
+    MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    MainToolBar->setMovable(false);
+    MainToolBar->setFloatable(false);
+    MainToolBar->setContentsMargins(4, 0, 0, 0);
+    MainToolBar->setStyleSheet(QStringLiteral("QToolBar { border: none; spacing: 0px; padding: 0px; }"));
+
+    // Each button is an action whose text is the hint: the tooltip, and the name assistive
+    // technology reads for an icon-only button.
+    auto addButton = [this](QAction*& action, const QString& name, const QString& icon, const QString& hint,
+                            void (TMainForm::*handler)()) {
+        action = MainToolBar->addAction(QIcon(icon), hint);
+        action->setObjectName(name + QStringLiteral("Action"));
+        action->setToolTip(hint);
+        connect(action, &QAction::triggered, this, handler);
+        auto* button = qobject_cast<QToolButton*>(MainToolBar->widgetForAction(action));
+        button->setObjectName(name);
+        button->setAccessibleName(hint);
+        button->setFixedSize(28, 26);
+        button->setAutoRaise(false);  // raised buttons, not flat ones
+        return button;
+    };
+    auto addSeparator = [this](const QString& name) {
+        QWidget* sep = MainToolBar->widgetForAction(MainToolBar->addSeparator());
+        sep->setObjectName(name);
+        sep->setFixedWidth(8);
+        return sep;
+    };
+    btnOpenIni = addButton(m_actOpenIni, QStringLiteral("btnOpenIni"), QStringLiteral(":/icons/open.svg"),
+                           QStringLiteral("設定ファイルを開く"), &TMainForm::btnOpenIniClick);
+    btnSaveIni = addButton(m_actSaveIni, QStringLiteral("btnSaveIni"), QStringLiteral(":/icons/save.svg"),
+                           QStringLiteral("設定ファイルを保存"), &TMainForm::btnSaveIniClick);
+    btnSep01 = addSeparator(QStringLiteral("btnSep01"));
+    btnPaste = addButton(m_actPaste, QStringLiteral("btnPaste"), QStringLiteral(":/icons/paste.svg"),
+                         QStringLiteral("貼り付け"), &TMainForm::btnPasteClick);
+    btnAllClear = addButton(m_actAllClear, QStringLiteral("btnAllClear"), QStringLiteral(":/icons/clear.svg"),
+                            QStringLiteral("クリア"), &TMainForm::btnAllClearClick);
+    btnSep02 = addSeparator(QStringLiteral("btnSep02"));
+    btnMakeSrc = addButton(m_actMakeSrc, QStringLiteral("btnMakeSrc"), QStringLiteral(":/icons/makesrc.svg"),
+                           QStringLiteral("ソース作成"), &TMainForm::btnMakeSrcClick);
+    btnSep03 = addSeparator(QStringLiteral("btnSep03"));
+    btnHelp = addButton(m_actHelp, QStringLiteral("btnHelp"), QStringLiteral(":/icons/help.svg"),
+                        QStringLiteral("ヘルプ"), &TMainForm::btnHelpClick);
+    m_actPaste->setEnabled(false);
+    m_actAllClear->setEnabled(false);
+}
+
+void TMainForm::BuildMethodPage() {
+    const pelmora::GenerationSettings defaults = pelmora::DefaultSettings();
+
+    tabMethod = new QWidget();
+    tabMethod->setObjectName(QStringLiteral("tabMethod"));
+    PageControl->addTab(tabMethod, QIcon(QStringLiteral(":/icons/tab_method.svg")), QStringLiteral("仕様書形式・規約"));
+
+    // Left column, top: the column order.
+    grpDocStyle = new QGroupBox(QStringLiteral("仕様書項目の並び(&M)"), tabMethod);
+    grpDocStyle->setObjectName(QStringLiteral("grpDocStyle"));
+    grpDocStyle->setGeometry(4, 2, 277, 137);
+    lblDocStyle02 = MakeLabel(QStringLiteral("lblDocStyle02"), QStringLiteral("候補："), grpDocStyle, 10, 20);
+    lstSelect1 = new QListWidget(grpDocStyle);
+    lstSelect1->setObjectName(QStringLiteral("lstSelect1"));
+    lstSelect1->setAccessibleName(QStringLiteral("候補"));
+    lstSelect1->setGeometry(10, 37, 97, 93);
+    lstSelect1->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const std::string& label : pelmora::RoleLabels()) {
+        lstSelect1->addItem(ui::FromCp932(label));
+    }
+    {
+        // The candidates are fixed: shown on the button face, not as an editable white list.
+        QPalette pal = lstSelect1->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+        lstSelect1->setPalette(pal);
+    }
+    btnRight = new QPushButton(grpDocStyle);
+    btnRight->setObjectName(QStringLiteral("btnRight"));
+    btnRight->setGeometry(116, 57, 41, 21);
+    {
+        QIcon icon(QStringLiteral(":/icons/arrow_right.svg"));
+        icon.addFile(QStringLiteral(":/icons/arrow_right_disabled.svg"), QSize(), QIcon::Disabled);
+        btnRight->setIcon(icon);
+    }
+    btnRight->setIconSize(QSize(32, 16));
+    btnRight->setToolTip(QStringLiteral("選択した項目の下に追加します"));
+    btnRight->setAccessibleName(QStringLiteral("選択した項目の下に追加します"));
+    btnLeft = new QPushButton(grpDocStyle);
+    btnLeft->setObjectName(QStringLiteral("btnLeft"));
+    btnLeft->setGeometry(116, 92, 41, 21);
+    {
+        QIcon icon(QStringLiteral(":/icons/arrow_left.svg"));
+        icon.addFile(QStringLiteral(":/icons/arrow_left_disabled.svg"), QSize(), QIcon::Disabled);
+        btnLeft->setIcon(icon);
+    }
+    btnLeft->setIconSize(QSize(32, 16));
+    btnLeft->setToolTip(QStringLiteral("削除します"));
+    btnLeft->setAccessibleName(QStringLiteral("削除します"));
+    lblDocStyle03 = MakeLabel(QStringLiteral("lblDocStyle03"), QStringLiteral("並び順："), grpDocStyle, 166, 20);
+    lstSelect2 = new QListWidget(grpDocStyle);
+    lstSelect2->setObjectName(QStringLiteral("lstSelect2"));
+    lstSelect2->setAccessibleName(QStringLiteral("並び順"));
+    lstSelect2->setGeometry(166, 37, 101, 93);
+    lstSelect2->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const std::string& label : defaults.DocStyle) {
+        lstSelect2->addItem(ui::FromCp932(label));
+    }
+    connect(btnRight, &QPushButton::clicked, this, &TMainForm::btnRightClick);
+    connect(btnLeft, &QPushButton::clicked, this, &TMainForm::btnLeftClick);
+
+    // Left column, below: the type table.
+    grpDataType = new QGroupBox(QStringLiteral("データ型と初期値(&D)"), tabMethod);
+    grpDataType->setObjectName(QStringLiteral("grpDataType"));
+    grpDataType->setGeometry(4, 142, 277, 205);
+    StringGrid = new TStringGrid(grpDataType);
+    StringGrid->setObjectName(QStringLiteral("StringGrid"));
+    StringGrid->setAccessibleName(QStringLiteral("データ型と初期値"));
+    StringGrid->setGeometry(8, 20, 261, 177);
+    StringGrid->setToolTip(
+        QStringLiteral("仕様書に書いてある型名と実際の型名が違う場合とコンストラクタでの初期値を設定します"));
+    connect(StringGrid, &TStringGrid::editTextSet, this, &TMainForm::StringGridSetEditText);
+
+    // Right column: separator and brace style side by side, the null policy, the naming rule.
+    grpSeparateStyle = new TRadioGroup(QStringLiteral("区切り方(&S)"),
+                                       {QStringLiteral("TAB区切り"), QStringLiteral("カンマ区切り")}, tabMethod);
+    grpSeparateStyle->setObjectName(QStringLiteral("grpSeparateStyle"));
+    grpSeparateStyle->setGeometry(287, 2, 112, 64);
+    grpSeparateStyle->setItemIndex(defaults.Separate);
+    grpScopeStyle = new TRadioGroup(QStringLiteral("スコープ形式 { }(&C)"),
+                                    {QStringLiteral("改行する"), QStringLiteral("改行しない")}, tabMethod);
+    grpScopeStyle->setObjectName(QStringLiteral("grpScopeStyle"));
+    grpScopeStyle->setGeometry(404, 2, 125, 64);
+    grpScopeStyle->setItemIndex(defaults.Scope);
+    grpSetMethod = new TRadioGroup(QStringLiteral("setメソッド　パラメタ値代入仕様(&V)"),
+                                   {QStringLiteral("パラメタがnullの場合、代入しない"),
+                                    QStringLiteral("パラメタがnullの場合、nullを代入")},
+                                   tabMethod);
+    grpSetMethod->setObjectName(QStringLiteral("grpSetMethod"));
+    grpSetMethod->setGeometry(287, 70, 242, 64);
+    grpSetMethod->setItemIndex(defaults.NullCase);
+    connect(grpSeparateStyle, &TRadioGroup::itemIndexChanged, this, &TMainForm::grpSeparateStyleClick);
+    connect(grpScopeStyle, &TRadioGroup::itemIndexChanged, this, &TMainForm::grpScopeStyleClick);
+    connect(grpSetMethod, &TRadioGroup::itemIndexChanged, this, &TMainForm::grpSetMethodClick);
+
+    grpParameter = new QGroupBox(QStringLiteral("setメソッド　パラメタ名命名規約(&P)"), tabMethod);
+    grpParameter->setObjectName(QStringLiteral("grpParameter"));
+    grpParameter->setGeometry(287, 138, 242, 118);
+    rdoFixName = new QRadioButton(QStringLiteral("固定名を使用する"), grpParameter);
+    rdoFixName->setObjectName(QStringLiteral("rdoFixName"));
+    rdoFixName->setGeometry(10, 18, 224, 20);
+    edtFixName = new TByteLimitEdit(64, grpParameter);
+    edtFixName->setObjectName(QStringLiteral("edtFixName"));
+    edtFixName->setAccessibleName(QStringLiteral("固定名"));
+    edtFixName->setGeometry(28, 39, 193, 22);
+    edtFixName->setText(ui::FromCp932(defaults.FixName));
+    rdoChgName = new QRadioButton(QStringLiteral("項目名の前後に文字を追加する"), grpParameter);
+    rdoChgName->setObjectName(QStringLiteral("rdoChgName"));
+    rdoChgName->setGeometry(10, 65, 224, 20);
+    edtParamTxt01 = new TByteLimitEdit(32, grpParameter);
+    edtParamTxt01->setObjectName(QStringLiteral("edtParamTxt01"));
+    edtParamTxt01->setAccessibleName(QStringLiteral("項目名の前に付ける文字"));
+    edtParamTxt01->setGeometry(28, 87, 65, 22);
+    edtParamTxt01->setText(ui::FromCp932(defaults.ParamPrefix));
+    lblParam = new QLabel(QStringLiteral("[項目名]"), grpParameter);
+    lblParam->setObjectName(QStringLiteral("lblParam"));
+    lblParam->setAlignment(Qt::AlignCenter);
+    lblParam->setGeometry(93, 87, 58, 22);
+    edtParamTxt02 = new TByteLimitEdit(32, grpParameter);
+    edtParamTxt02->setObjectName(QStringLiteral("edtParamTxt02"));
+    edtParamTxt02->setAccessibleName(QStringLiteral("項目名の後に付ける文字"));
+    edtParamTxt02->setGeometry(151, 87, 65, 22);
+    edtParamTxt02->setText(ui::FromCp932(defaults.ParamSuffix));
+    (defaults.ParamNameType == 0 ? rdoFixName : rdoChgName)->setChecked(true);
+    // A radio button's handler runs when it becomes selected; clicking the selected one runs none.
+    connect(rdoFixName, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            rdoFixNameClick();
+        }
+    });
+    connect(rdoChgName, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            rdoChgNameClick();
+        }
+    });
+    connect(edtFixName, &QLineEdit::textChanged, this, &TMainForm::edtFixNameChange);
+    connect(edtParamTxt01, &QLineEdit::textChanged, this, &TMainForm::edtParamTxt01Change);
+    connect(edtParamTxt02, &QLineEdit::textChanged, this, &TMainForm::edtParamTxt02Change);
+
+    setTabOrder(lstSelect1, btnRight);
+    setTabOrder(btnRight, btnLeft);
+    setTabOrder(btnLeft, lstSelect2);
+    setTabOrder(lstSelect2, StringGrid);
+    setTabOrder(StringGrid, grpSeparateStyle->item(0));
+}
+
+void TMainForm::BuildCommentPage() {
+    const pelmora::GenerationSettings defaults = pelmora::DefaultSettings();
+
+    tabComment = new QWidget();
+    tabComment->setObjectName(QStringLiteral("tabComment"));
+    PageControl->addTab(tabComment, QIcon(QStringLiteral(":/icons/tab_comment.svg")), QStringLiteral("コメント規約"));
+
+    lblCommentMember = MakeLabel(QStringLiteral("lblCommentMember"), QStringLiteral("メンバ宣言部(&M)："), tabComment, 4, 3);
+    memMember = MakeTemplateArea(QStringLiteral("memMember"), QStringLiteral("メンバ宣言部"), tabComment);
+    memMember->setGeometry(4, 20, 525, 61);
+    lblCommentGet = MakeLabel(QStringLiteral("lblCommentGet"), QStringLiteral("getメソッド部分(&G)："), tabComment, 4, 85);
+    memGetMethod = MakeTemplateArea(QStringLiteral("memGetMethod"), QStringLiteral("getメソッド部分"), tabComment);
+    memGetMethod->setGeometry(4, 102, 525, 114);
+    lblCommentSet = MakeLabel(QStringLiteral("lblCommentSet"), QStringLiteral("setメソッド部分(&S)："), tabComment, 4, 220);
+    memSetMethod = MakeTemplateArea(QStringLiteral("memSetMethod"), QStringLiteral("setメソッド部分"), tabComment);
+    memSetMethod->setGeometry(4, 237, 525, 114);
+    lblCommentMember->setBuddy(memMember);
+    lblCommentGet->setBuddy(memGetMethod);
+    lblCommentSet->setBuddy(memSetMethod);
+
+    memMember->setPlainText(ui::MemoFromCp932(defaults.CommentMember));
+    memGetMethod->setPlainText(ui::MemoFromCp932(defaults.CommentGet));
+    memSetMethod->setPlainText(ui::MemoFromCp932(defaults.CommentSet));
+    connect(memMember, &QPlainTextEdit::textChanged, this, &TMainForm::memMemberChange);
+    connect(memGetMethod, &QPlainTextEdit::textChanged, this, &TMainForm::memGetMethodChange);
+    connect(memSetMethod, &QPlainTextEdit::textChanged, this, &TMainForm::memSetMethodChange);
+}
+
+void TMainForm::BuildSourcePage() {
+    tabSource = new QWidget();
+    tabSource->setObjectName(QStringLiteral("tabSource"));
+    PageControl->addTab(tabSource, QIcon(QStringLiteral(":/icons/tab_source.svg")), QStringLiteral("ソース作成元"));
+
+    memPaste = new QPlainTextEdit(tabSource);
+    memPaste->setObjectName(QStringLiteral("memPaste"));
+    memPaste->setAccessibleName(QStringLiteral("ソース作成元"));
+    memPaste->setToolTip(QStringLiteral("ここにクリップボードにコピーした仕様書のデータを貼り付けてください。"));
+    memPaste->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memPaste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memPaste->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memPaste->setTabChangesFocus(false);
+    ui::SetTabStops(memPaste);
+    memPaste->setGeometry(0, 0, 533, 355);
+    // The page's own size is known only once the tab widget lays it out; follow it.
+    tabSource->installEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tabSource && event->type() == QEvent::Resize) {
+        memPaste->setGeometry(tabSource->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and end.
+
+void TMainForm::FormCreate(const StartOptions& options) {
+    m_defaultSettingsPath = options.settingsPath.isEmpty() ? DefaultSettingsPath() : options.settingsPath;
+    InitDefaults();
+    if (options.loadSettings) {
+        LoadSettings(GetSettingsPath());
+    }
+    // Filling the editors ran their change handlers; what the window shows now is unmodified.
+    FModified = false;
+}
+
+void TMainForm::InitDefaults() {
+    const pelmora::GenerationSettings defaults = pelmora::DefaultSettings();
+    StringGrid->setColumnWidth(0, 80);
+    StringGrid->setColumnWidth(1, 80);
+    StringGrid->setColumnWidth(2, 74);
+    for (int row = 0; row < TStringGrid::kRowCount; ++row) {
+        const pelmora::TypeRow& r = defaults.TypeTable[static_cast<std::size_t>(row)];
+        StringGrid->setCell(0, row, ui::FromCp932(r.DataType));
+        StringGrid->setCell(1, row, ui::FromCp932(r.Notation));
+        StringGrid->setCell(2, row, ui::FromCp932(r.InitValue));
+    }
+    rdoChgNameClick();
+    memPaste->clear();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+    emit FormClosed();
+}
+
+void TMainForm::FormCloseQuery(bool& canClose) {
+    canClose = true;
+    if (!FModified) {
+        return;
+    }
+    switch (m_prompts->question(this, QStringLiteral("設定した情報が保存されていません。保存しますか？"), true)) {
+    case Prompts::Answer::Yes:
+        canClose = false;
+        btnSaveIniClick();
+        break;
+    case Prompts::Answer::No:
+        break;
+    case Prompts::Answer::Cancel:
+        canClose = false;
+        break;
+    }
+}
+
+void TMainForm::FormClose() { FIniFile.clear(); }
+
+// ---------------------------------------------------------------------------------------------
+// Page change, paste, clear, make source, help.
+
+void TMainForm::PageControlChange(int index) {
+    const bool inputPage = index == PageControl->indexOf(tabSource);
+    m_actPaste->setEnabled(inputPage);
+    m_actAllClear->setEnabled(inputPage);
+}
+
+void TMainForm::ShowPage(QWidget* page) {
+    PageControl->setCurrentWidget(page);
+    // The tab widget reports program changes too, but the rule must hold even when it does not.
+    PageControlChange(PageControl->currentIndex());
+}
+
+void TMainForm::btnPasteClick() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText() || data->text().isEmpty()) {
+        return;
+    }
+    memPaste->insertPlainText(data->text());
+}
+
+void TMainForm::btnAllClearClick() {
+    memPaste->clear();
+    memPaste->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::btnMakeSrcClick() {
+    bool hasItemName = false;
+    for (int i = 0; i < lstSelect2->count(); ++i) {
+        if (SameRole(lstSelect2->item(i)->text(), kItemNameRole)) {
+            hasItemName = true;
+            break;
+        }
+    }
+    if (!hasItemName) {
+        m_prompts->error(this, QStringLiteral("仕様書項目の並びには[項目名]が必要です。"));
+        ShowPage(tabMethod);
+        lstSelect1->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        btnRight->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (memPaste->document()->isEmpty()) {
+        m_prompts->error(this, QStringLiteral("ソース作成元が指定されていません。\r\n仕様書の該当部分を貼り付けてください。"));
+        ShowPage(tabSource);
+        memPaste->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+
+    ReadFailure failure;
+    const std::optional<pelmora::GenerationSettings> settings = SettingsShown(&failure);
+    if (!settings) {
+        ShowReadFailure(failure);
+        return;
+    }
+    std::string input;
+    if (!ReadInput(input, &failure)) {
+        ShowReadFailure(failure);
+        return;
+    }
+
+    auto* src = new TSrcForm(this);
+    GenerateSource(src, *settings, input);
+    src->PlaceOver(this);
+    m_srcForms.append(src);
+    src->show();
+}
+
+void TMainForm::GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings,
+                               const std::string& input) {
+    if (!target) {
+        return;
+    }
+    try {
+        const pelmora::GeneratedSource result = pelmora::GenerateSource(settings, input);
+        target->AppendBlocks(result.memMember, result.memConstructor, result.memGetSet);
+    } catch (...) {
+        // A run that fails part-way (memory) ends quietly; the window shows what it holds.
+    }
+}
+
+void TMainForm::btnHelpClick() {
+    if (!m_helpForm) {
+        m_helpForm = new THelpForm(this);
+    }
+    m_helpForm->show();
+    m_helpForm->raise();
+    m_helpForm->activateWindow();
+}
+
+THelpForm* TMainForm::HelpForm() const { return m_helpForm.data(); }
+
+void TMainForm::setHelpForm(THelpForm* help) { m_helpForm = help; }
+
+QList<TSrcForm*> TMainForm::SrcForms() const {
+    QList<TSrcForm*> forms;
+    for (const QPointer<TSrcForm>& form : m_srcForms) {
+        if (form) {
+            forms.append(form.data());
+        }
+    }
+    return forms;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading and showing the settings.
+
+namespace {
+
+bool Convert(const QString& text, std::string& out, QWidget* control, const QString& place, ReadFailure* failure,
+             bool memo = false) {
+    pelmora::cp932::ConversionError error;
+    if (memo ? ui::MemoToCp932(text, out, &error) : ui::ToCp932(text, out, &error)) {
+        return true;
+    }
+    if (failure) {
+        failure->control = control;
+        failure->place = place;
+        failure->codePoint = error.codePoint;
+        failure->line = static_cast<int>(error.line);
+        failure->column = static_cast<int>(error.column);
+        failure->position = ui::ErrorPosition(text, error);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure* failure) {
+    StringGrid->commitOpenEditor();
+    pelmora::GenerationSettings s;
+    s.DocStyle.reserve(static_cast<std::size_t>(lstSelect2->count()));
+    for (int i = 0; i < lstSelect2->count(); ++i) {
+        std::string entry;
+        if (!Convert(lstSelect2->item(i)->text(), entry, lstSelect2,
+                     QStringLiteral("仕様書項目の並び（並び順の%1番目）").arg(i + 1), failure)) {
+            if (failure) {
+                failure->line = i + 1;
+                failure->position = -1;
+            }
+            return std::nullopt;
+        }
+        s.DocStyle.push_back(std::move(entry));
+    }
+    s.Separate = std::max(0, grpSeparateStyle->itemIndex());
+    s.Scope = std::max(0, grpScopeStyle->itemIndex());
+    s.NullCase = std::max(0, grpSetMethod->itemIndex());
+    s.ParamNameType = rdoFixName->isChecked() ? 0 : 1;
+    if (!Convert(edtFixName->text(), s.FixName, edtFixName, QStringLiteral("固定名"), failure) ||
+        !Convert(edtParamTxt01->text(), s.ParamPrefix, edtParamTxt01, QStringLiteral("項目名の前に付ける文字"), failure) ||
+        !Convert(edtParamTxt02->text(), s.ParamSuffix, edtParamTxt02, QStringLiteral("項目名の後に付ける文字"), failure)) {
+        return std::nullopt;
+    }
+    static const char* const kColumnNames[] = {"データ型", "表記方法", "初期値"};
+    for (int row = 0; row < TStringGrid::kRowCount; ++row) {
+        pelmora::TypeRow& r = s.TypeTable[static_cast<std::size_t>(row)];
+        std::string* cells[] = {&r.DataType, &r.Notation, &r.InitValue};
+        for (int col = 0; col < TStringGrid::kColCount; ++col) {
+            const QString place = row == 0
+                ? QStringLiteral("データ型と初期値（見出し、%1列目）").arg(col + 1)
+                : QStringLiteral("データ型と初期値（%1行目の「%2」）").arg(row).arg(QString::fromUtf8(kColumnNames[col]));
+            if (!Convert(StringGrid->cell(col, row), *cells[col], StringGrid, place, failure)) {
+                if (failure) {
+                    failure->cellRow = row;
+                    failure->cellCol = col;
+                }
+                return std::nullopt;
+            }
+        }
+    }
+    if (!Convert(ui::AreaText(memMember), s.CommentMember, memMember, QStringLiteral("メンバ宣言部のコメント"), failure, true) ||
+        !Convert(ui::AreaText(memGetMethod), s.CommentGet, memGetMethod, QStringLiteral("getメソッド部分のコメント"), failure, true) ||
+        !Convert(ui::AreaText(memSetMethod), s.CommentSet, memSetMethod, QStringLiteral("setメソッド部分のコメント"), failure, true)) {
+        return std::nullopt;
+    }
+    s.Modified = FModified;
+    return s;
+}
+
+bool TMainForm::ReadInput(std::string& input, ReadFailure* failure) {
+    return Convert(ui::AreaText(memPaste), input, memPaste, QStringLiteral("ソース作成元"), failure, true);
+}
+
+void TMainForm::ShowReadFailure(const ReadFailure& failure) {
+    QString where;
+    if (failure.cellRow < 0 && failure.line > 0 && failure.position >= 0) {
+        where = QStringLiteral("（%1行目の%2文字目）").arg(failure.line).arg(failure.column);
+    }
+    m_prompts->error(this, QStringLiteral("%1%2に、Shift-JISで表せない文字%3があります。\r\nこの文字を直してから、もう一度ソース作成してください。")
+                               .arg(failure.place, where, ui::DescribeCharacter(failure.codePoint)));
+    QWidget* control = failure.control;
+    if (!control) {
+        return;
+    }
+    for (QWidget* page : {tabMethod, tabComment, tabSource}) {
+        if (page->isAncestorOf(control)) {
+            ShowPage(page);
+            break;
+        }
+    }
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* area = qobject_cast<QPlainTextEdit*>(control); area && failure.position >= 0) {
+        QTextCursor cursor(area->document());
+        cursor.setPosition(failure.position);
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        area->setTextCursor(cursor);
+        area->ensureCursorVisible();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control); edit && failure.position >= 0) {
+        edit->setSelection(failure.position, 1);
+    } else if (control == StringGrid && failure.cellRow > 0) {
+        StringGrid->setCurrentCell(failure.cellRow - 1, failure.cellCol);
+    } else if (control == lstSelect2 && failure.line > 0) {
+        lstSelect2->setCurrentRow(failure.line - 1);
+    }
+}
+
+void TMainForm::ShowSettings(const pelmora::GenerationSettings& s) {
+    lstSelect2->clear();
+    for (const std::string& entry : s.DocStyle) {
+        lstSelect2->addItem(ui::FromCp932(entry));
+    }
+    grpSeparateStyle->setItemIndex(s.Separate == 1 ? 1 : 0);
+    grpScopeStyle->setItemIndex(s.Scope == 1 ? 1 : 0);
+    grpSetMethod->setItemIndex(s.NullCase == 1 ? 1 : 0);
+    if (s.ParamNameType == 0) {
+        rdoFixName->setChecked(true);
+        rdoFixNameClick();
+    } else {
+        rdoChgName->setChecked(true);
+        rdoChgNameClick();
+    }
+    edtFixName->setText(ui::FromCp932(s.FixName));
+    edtParamTxt01->setText(ui::FromCp932(s.ParamPrefix));
+    edtParamTxt02->setText(ui::FromCp932(s.ParamSuffix));
+    for (int row = 0; row < TStringGrid::kRowCount; ++row) {
+        const pelmora::TypeRow& r = s.TypeTable[static_cast<std::size_t>(row)];
+        StringGrid->setCell(0, row, ui::FromCp932(r.DataType));
+        StringGrid->setCell(1, row, ui::FromCp932(r.Notation));
+        StringGrid->setCell(2, row, ui::FromCp932(r.InitValue));
+    }
+    memMember->setPlainText(ui::MemoFromCp932(s.CommentMember));
+    memGetMethod->setPlainText(ui::MemoFromCp932(s.CommentGet));
+    memSetMethod->setPlainText(ui::MemoFromCp932(s.CommentSet));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings editors (column order, naming rule, change tracking).
+
+void TMainForm::btnRightClick() {
+    const QList<QListWidgetItem*> candidates = lstSelect1->selectedItems();
+    if (candidates.isEmpty()) {
+        m_prompts->error(this, QStringLiteral("候補の中から選択してください"));
+        lstSelect1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QString label = candidates.constFirst()->text();
+    if (!SameRole(label, kIgnoredRole)) {
+        for (int i = 0; i < lstSelect2->count(); ++i) {
+            if (SameRole(lstSelect2->item(i)->text(), label)) {
+                m_prompts->error(this, QStringLiteral("すでに選択しています"));
+                return;
+            }
+        }
+    }
+    const QList<QListWidgetItem*> selected = lstSelect2->selectedItems();
+    const int position = selected.isEmpty() ? lstSelect2->count() : lstSelect2->row(selected.constFirst()) + 1;
+    lstSelect2->insertItem(position, label);
+    FModified = true;
+}
+
+void TMainForm::btnLeftClick() {
+    const QList<QListWidgetItem*> selected = lstSelect2->selectedItems();
+    if (selected.isEmpty()) {
+        m_prompts->error(this, QStringLiteral("並び順の中から選択してください"));
+        lstSelect2->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    delete lstSelect2->takeItem(lstSelect2->row(selected.constFirst()));
+    lstSelect2->clearSelection();
+    FModified = true;
+}
+
+namespace {
+
+void SetEditState(QLineEdit* edit, bool enabled) {
+    edit->setEnabled(enabled);
+    // White while the rule uses the edit, the button face while it does not.
+    QPalette pal = edit->palette();
+    const QPalette app = QApplication::palette(edit);
+    const QColor colour = enabled ? app.color(QPalette::Active, QPalette::Base) : app.color(QPalette::Active, QPalette::Button);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, colour);
+    }
+    edit->setPalette(pal);
+}
+
+}  // namespace
+
+void TMainForm::rdoFixNameClick() {
+    FModified = true;
+    SetEditState(edtFixName, true);
+    SetEditState(edtParamTxt01, false);
+    SetEditState(edtParamTxt02, false);
+}
+
+void TMainForm::rdoChgNameClick() {
+    FModified = true;
+    SetEditState(edtFixName, false);
+    SetEditState(edtParamTxt01, true);
+    SetEditState(edtParamTxt02, true);
+}
+
+void TMainForm::StringGridSetEditText(int, int) { FModified = true; }
+void TMainForm::grpSeparateStyleClick() { FModified = true; }
+void TMainForm::grpScopeStyleClick() { FModified = true; }
+void TMainForm::grpSetMethodClick() { FModified = true; }
+void TMainForm::edtFixNameChange() { FModified = true; }
+void TMainForm::edtParamTxt01Change() { FModified = true; }
+void TMainForm::edtParamTxt02Change() { FModified = true; }
+void TMainForm::memMemberChange() { FModified = true; }
+void TMainForm::memGetMethodChange() { FModified = true; }
+void TMainForm::memSetMethodChange() { FModified = true; }
+
+// ---------------------------------------------------------------------------------------------
+// Settings file commands.
+
+QString TMainForm::DefaultSettingsPath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Pelmora.ini"));
+}
+
+QString TMainForm::GetSettingsPath() const { return FIniFile.isEmpty() ? m_defaultSettingsPath : FIniFile; }
+
+bool TMainForm::LoadSettings(const QString& path) {
+    Q_UNUSED(path);
+    return false;
+}
+
+bool TMainForm::SaveSettings(const QString& path) {
+    Q_UNUSED(path);
+    return false;
+}
+
+void TMainForm::btnOpenIniClick() {}
+
+void TMainForm::btnSaveIniClick() {}

@@ -1,0 +1,90 @@
+#include "TStringGrid.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+class TStringGrid::Delegate : public QStyledItemDelegate {
+public:
+    explicit Delegate(TStringGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        editor->setFont(option.font);
+        m_grid->m_editor = editor;
+        const int col = index.column();
+        const int row = index.row() + 1;
+        connect(editor, &QLineEdit::textEdited, m_grid, [grid = m_grid, col, row]() { emit grid->editTextSet(col, row); });
+        return editor;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* edit = static_cast<QLineEdit*>(editor);
+        // setData on an unchanged text notifies nobody, yet handing the text over counts as an edit.
+        model->setData(index, edit->text(), Qt::EditRole);
+        emit m_grid->editTextSet(index.column(), index.row() + 1);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* edit = static_cast<QLineEdit*>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        // Committing while the editor stays open writes the same text back; leave the caret alone.
+        if (edit->text() != text) {
+            edit->setText(text);
+        }
+    }
+
+private:
+    TStringGrid* m_grid;
+};
+
+TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(kRowCount - 1, kColCount, parent) {
+    setItemDelegate(new Delegate(this));
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setMinimumSectionSize(18);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setFixedHeight(19);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setStretchLastSection(false);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setShowGrid(true);
+    for (int c = 0; c < kColCount; ++c) {
+        setHorizontalHeaderItem(c, new QTableWidgetItem());
+        for (int r = 0; r < kRowCount - 1; ++r) {
+            setItem(r, c, new QTableWidgetItem());
+        }
+    }
+}
+
+QString TStringGrid::cell(int col, int row) const {
+    if (col < 0 || col >= kColCount || row < 0 || row >= kRowCount) {
+        return {};
+    }
+    const QTableWidgetItem* it = row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
+    return it ? it->text() : QString();
+}
+
+void TStringGrid::setCell(int col, int row, const QString& text) {
+    if (col < 0 || col >= kColCount || row < 0 || row >= kRowCount) {
+        return;
+    }
+    QTableWidgetItem* it = row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
+    if (it) {
+        it->setText(text);
+    }
+}
+
+void TStringGrid::commitOpenEditor() {
+    if (m_editor && state() == QAbstractItemView::EditingState) {
+        emit itemDelegate()->commitData(m_editor);
+    }
+}

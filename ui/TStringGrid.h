@@ -1,0 +1,37 @@
+// The type table: three columns, a header row that belongs to the table's data (the settings file
+// stores it with its column) and 20 editable rows. Row 0 is the header, as the settings number it.
+#pragma once
+
+#include <QPointer>
+#include <QTableWidget>
+
+class QLineEdit;
+
+class TStringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    static constexpr int kColCount = 3;
+    static constexpr int kRowCount = 21;  // header row included
+
+    explicit TStringGrid(QWidget* parent = nullptr);
+
+    // Cell text by settings numbering: row 0 is the header.
+    QString cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
+
+    // The text of the cell whose editor is open goes into the table, the editor staying open, so
+    // that whoever reads the cells next sees what the user sees.
+    void commitOpenEditor();
+    // The cell editor, while one is open.
+    QLineEdit* openEditor() const { return m_editor.data(); }
+
+signals:
+    // The editor handed its text to the grid: on each change while editing and once more when it
+    // closes, whether or not the text differs.
+    void editTextSet(int col, int row);
+
+private:
+    class Delegate;
+    friend class Delegate;
+    QPointer<QLineEdit> m_editor;
+};

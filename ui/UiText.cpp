@@ -1,0 +1,109 @@
+#include "UiText.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QStringList>
+#include <QTextDocument>
+
+static void InitPelmoraResources() { Q_INIT_RESOURCE(pelmora); }
+
+namespace ui {
+
+void InitResources() {
+    static const bool done = [] {
+        InitPelmoraResources();
+        return true;
+    }();
+    (void)done;
+}
+
+bool ToCp932(const QString& text, std::string& out, pelmora::cp932::ConversionError* error) {
+    return pelmora::cp932::FromUtf8(text.toStdString(), out, error);
+}
+
+QString FromCp932(std::string_view bytes) {
+    return QString::fromStdString(pelmora::cp932::ToUtf8Lossy(bytes));
+}
+
+bool MemoToCp932(const QString& text, std::string& out, pelmora::cp932::ConversionError* error) {
+    std::string bytes;
+    if (!ToCp932(text, bytes, error)) {
+        return false;
+    }
+    // 0x0A is never the second byte of a double-byte character, so a byte-wise replacement is safe.
+    out.clear();
+    out.reserve(bytes.size() + bytes.size() / 16);
+    for (const char c : bytes) {
+        if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return true;
+}
+
+QString MemoFromCp932(std::string_view bytes) {
+    QString text = FromCp932(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+int ErrorPosition(const QString& text, const pelmora::cp932::ConversionError& error) {
+    const std::string utf8 = text.toStdString();
+    const std::size_t offset = std::min(error.byteOffset, utf8.size());
+    return static_cast<int>(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(offset)).size());
+}
+
+QString DescribeCharacter(char32_t cp) {
+    const QString code = QStringLiteral("U+%1").arg(static_cast<uint>(cp), 4, 16, QLatin1Char('0')).toUpper();
+    const QString ch = QString::fromUcs4(&cp, 1);
+    if (QChar::isPrint(cp)) {
+        return QStringLiteral("「%1」(%2)").arg(ch, code);
+    }
+    return code;
+}
+
+QString AreaText(const QPlainTextEdit* area) {
+    QString text = area->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void SetTabStops(QPlainTextEdit* area) {
+    area->setTabStopDistance(8 * QFontMetricsF(area->font()).averageCharWidth());
+}
+
+namespace {
+
+QFont PickFont(const QStringList& families) {
+    const QStringList available = QFontDatabase::families();
+    for (const QString& family : families) {
+        if (available.contains(family)) {
+            QFont font(family);
+            font.setPointSize(9);
+            return font;
+        }
+    }
+    QFont font(families.constFirst());
+    font.setPointSize(9);
+    return font;
+}
+
+}  // namespace
+
+QFont ProportionalFont() {
+    static const QFont font = PickFont({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                                        QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic")});
+    return font;
+}
+
+QFont FixedFont() {
+    static const QFont font = PickFont({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
+                                        QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("IPAGothic")});
+    return font;
+}
+
+}  // namespace ui
