@@ -10,11 +10,13 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -121,9 +123,13 @@ QTextEdit* makeTextArea(QWidget* page, const char* name, int left, int top, int 
     }
     area->document()->setDocumentMargin(2);
     area->setPlainText(HelpTexts::text(name));
+    // Measured on a copy: the area's own document is laid out at whatever width the area has now.
     const int frame = area->frameWidth();
-    area->document()->setTextWidth(width - 2 * frame);
-    const int needed = static_cast<int>(std::ceil(area->document()->size().height())) + 2 * frame;
+    const std::unique_ptr<QTextDocument> probe(area->document()->clone());
+    probe->setDefaultFont(area->font());
+    probe->setDocumentMargin(area->document()->documentMargin());
+    probe->setTextWidth(width - 2 * frame);
+    const int needed = static_cast<int>(std::ceil(probe->size().height())) + 2 * frame;
     area->setGeometry(left, top, width, std::max(height, needed));
     return area;
 }
@@ -248,13 +254,14 @@ void THelpForm::CreateRightSide() {
     ScrollBox->setPalette(white);
     ScrollBox->viewport()->setAutoFillBackground(true);
 
+    // The pages go in after the contents joins the window, so that they are measured in its font.
     auto* contents = new QWidget;
     contents->setObjectName(QStringLiteral("ScrollBoxContents"));
+    ScrollBox->setWidget(contents);
     CreateMethod01Page(contents);
     CreateCommentPage(contents);
     CreateSourcePage(contents);
     CreateMethod02Page(contents);
-    ScrollBox->setWidget(contents);
 
     auto* layout = new QVBoxLayout(pnlClient);
     layout->setContentsMargins(0, 0, 0, 0);
