@@ -103,7 +103,13 @@ TMainForm::TMainForm(Prompts* prompts, StartOptions options, QWidget* parent)
     FormCreate(options);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The controls die after this object's own part: a page removed or a text cleared on the way
+    // must not call a handler of a window that is no longer one.
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Layout, one function per part, top to bottom as the window reads.
@@ -619,6 +625,10 @@ void TMainForm::ShowReadFailure(const ReadFailure& failure) {
             ShowPage(page);
             break;
         }
+    }
+    if (!control->isEnabled()) {
+        // A name edit of the rule not in force: its rule's button is where the user starts.
+        control = control == edtFixName ? static_cast<QWidget*>(rdoFixName) : static_cast<QWidget*>(rdoChgName);
     }
     control->setFocus(Qt::OtherFocusReason);
     if (auto* area = qobject_cast<QPlainTextEdit*>(control); area && failure.position >= 0) {

@@ -1,0 +1,389 @@
+// The main window driven through its real widgets: start state, page rule, make source with its
+// checks, paste and clear, byte limits, unmappable characters, accessible names.
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "ScriptedPrompts.h"
+#include "TByteLimitEdit.h"
+#include "THelpForm.h"
+#include "TMainForm.h"
+#include "TRadioGroup.h"
+#include "TSrcForm.h"
+#include "TStringGrid.h"
+#include "UiTestUtil.h"
+
+namespace {
+
+const QString kExample1Input = QStringLiteral("Address\t住所\tString");
+const QString kExample1Member = QStringLiteral("\t/**\n\t * <p>住所</p>\n\t */\n\tprivate String\tAddress;\n");
+const QString kExample1Constructor = QStringLiteral("\tAddress = \"\";\n");
+const QString kExample1GetSet = QStringLiteral(
+    "\t/**\n\t * <p>住所取得メソッド</p>\n\t *\n\t * @return    住所\n\t * @exception なし\n\t */\n"
+    "\tpublic String getAddress(){\n\t\treturn Address;\n\t}\n\n"
+    "\t/**\n\t * <p>住所設定メソッド</p>\n\t *\n\t * @param pAddress 住所\n\t * @exception なし\n\t */\n"
+    "\tpublic void setAddress( String pAddress ){\n\t\tAddress = pAddress;\n\t}\n\n");
+
+}  // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<TMainForm> m_form;
+
+    // A main window started beside an empty folder: no settings file, the defaults.
+    TMainForm* Start() {
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        StartOptions options;
+        options.settingsPath = m_dir.filePath(QStringLiteral("Pelmora.ini"));
+        m_form = std::make_unique<TMainForm>(m_prompts.get(), options);
+        m_form->show();
+        m_form->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_form.get())) {
+            qWarning("main window not active");
+        }
+        return m_form.get();
+    }
+
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void cleanup() {
+        m_form.reset();
+        m_prompts.reset();
+    }
+
+    void startsWithDefaultsAndSettingsPageInFront() {
+        TMainForm* f = Start();
+        QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));
+        QCOMPARE(f->PageControl->currentWidget(), f->tabMethod);
+        QVERIFY(!f->btnPaste->isEnabled());
+        QVERIFY(!f->btnAllClear->isEnabled());
+        for (QToolButton* b : {f->btnOpenIni, f->btnSaveIni, f->btnMakeSrc, f->btnHelp}) {
+            QVERIFY(b->isEnabled());
+        }
+        QVERIFY(!f->Modified());
+        QVERIFY(f->IniFilePath().isEmpty());
+        const std::optional<pelmora::GenerationSettings> shown = f->SettingsShown();
+        QVERIFY(shown.has_value());
+        QVERIFY(*shown == pelmora::DefaultSettings());
+        QCOMPARE(f->memPaste->toPlainText(), QString());
+        QCOMPARE(f->StringGrid->columnWidth(0), 80);
+        QCOMPARE(f->StringGrid->columnWidth(1), 80);
+        QCOMPARE(f->StringGrid->columnWidth(2), 74);
+        QCOMPARE(f->lstSelect1->count(), 4);
+        QCOMPARE(f->lstSelect1->item(3)->text(), QStringLiteral("無視データ"));
+        QVERIFY(!f->edtFixName->isEnabled());
+        QVERIFY(f->edtParamTxt01->isEnabled() && f->edtParamTxt02->isEnabled());
+        // Every control is found by its name.
+        for (const char* name : {"MainToolBar", "btnOpenIni", "btnSaveIni", "btnSep01", "btnPaste", "btnAllClear",
+                                 "btnSep02", "btnMakeSrc", "btnSep03", "btnHelp", "PageControl", "tabMethod",
+                                 "tabComment", "tabSource", "grpDocStyle", "lstSelect1", "lstSelect2", "btnRight",
+                                 "btnLeft", "grpSeparateStyle", "grpScopeStyle", "grpSetMethod", "grpDataType",
+                                 "StringGrid", "grpParameter", "rdoFixName", "edtFixName", "rdoChgName",
+                                 "edtParamTxt01", "lblParam", "edtParamTxt02", "memMember", "memGetMethod",
+                                 "memSetMethod", "memPaste", "lblCommentMember", "lblCommentGet", "lblCommentSet"}) {
+            QVERIFY2(f->findChild<QWidget*>(QString::fromLatin1(name)), name);
+        }
+    }
+
+    void pageChangeRuleFollowsThePageInFront() {
+        TMainForm* f = Start();
+        for (int page : {2, 1, 2, 0, 2}) {
+            f->PageControl->setCurrentIndex(page);
+            QCOMPARE(f->btnPaste->isEnabled(), page == 2);
+            QCOMPARE(f->btnAllClear->isEnabled(), page == 2);
+            QVERIFY(f->btnMakeSrc->isEnabled());
+        }
+        QVERIFY(!f->Modified());
+    }
+
+    void makeSourceChecks_data() {
+        QTest::addColumn<bool>("removeItemName");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("windows");
+        const QString needName = QStringLiteral("仕様書項目の並びには[項目名]が必要です。");
+        const QString noInput = QStringLiteral("ソース作成元が指定されていません。\r\n仕様書の該当部分を貼り付けてください。");
+        QTest::newRow("no item name") << true << kExample1Input << needName << "tabMethod" << "btnRight" << 0;
+        QTest::newRow("both fail: only the first") << true << QString() << needName << "tabMethod" << "btnRight" << 0;
+        QTest::newRow("empty input") << false << QString() << noInput << "tabSource" << "memPaste" << 0;
+        QTest::newRow("line breaks only pass") << false << QStringLiteral("\n\n") << QString() << "tabSource" << QString() << 1;
+    }
+    void makeSourceChecks() {
+        QFETCH(bool, removeItemName);
+        QFETCH(QString, input);
+        QFETCH(QString, message);
+        QFETCH(QString, page);
+        QFETCH(QString, focus);
+        QFETCH(int, windows);
+        TMainForm* f = Start();
+        if (removeItemName) {
+            delete f->lstSelect2->takeItem(0);
+        }
+        f->memPaste->setPlainText(input);
+        f->PageControl->setCurrentWidget(f->tabSource);
+        const bool modifiedBefore = f->Modified();
+        f->btnMakeSrc->click();
+        QCOMPARE(m_prompts->errors(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(f->PageControl->currentWidget()->objectName(), page);
+        QCOMPARE(f->btnPaste->isEnabled(), page == QLatin1String("tabSource"));
+        QCOMPARE(f->btnAllClear->isEnabled(), page == QLatin1String("tabSource"));
+        if (!focus.isEmpty()) {
+            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+        }
+        if (removeItemName) {
+            const QList<QListWidgetItem*> sel = f->lstSelect1->selectedItems();
+            QCOMPARE(sel.size(), 1);
+            QCOMPARE(sel.first()->text(), QStringLiteral("項目名"));
+        }
+        QCOMPARE(f->SrcForms().size(), windows);
+        QCOMPARE(f->Modified(), modifiedBefore);
+        QCOMPARE(f->memPaste->toPlainText(), input);
+    }
+
+    void makeSourceShowsWorkedExampleOne() {
+        TMainForm* f = Start();
+        f->memPaste->setPlainText(kExample1Input);
+        f->btnMakeSrc->click();
+        QVERIFY(m_prompts->asked.isEmpty());
+        QCOMPARE(f->SrcForms().size(), 1);
+        TSrcForm* src = f->SrcForms().first();
+        QVERIFY(src->isVisible());
+        QCOMPARE(src->windowTitle(), QStringLiteral("作成ソース"));
+        QCOMPARE(src->parent(), f);
+        QCOMPARE(TSrcForm::AreaText(src->memMember), kExample1Member);
+        QCOMPARE(TSrcForm::AreaText(src->memConstructor), kExample1Constructor);
+        QCOMPARE(TSrcForm::AreaText(src->memGetSet), kExample1GetSet);
+        QVERIFY(!f->Modified());
+        QCOMPARE(f->memPaste->toPlainText(), kExample1Input);
+    }
+
+    void twoRunsOpenTwoWindowsEachWithItsOwnSource() {
+        TMainForm* f = Start();
+        f->memPaste->setPlainText(kExample1Input);
+        f->btnMakeSrc->click();
+        f->memPaste->setPlainText(QStringLiteral("count\t件数\tint"));
+        f->grpScopeStyle->setItemIndex(0);
+        f->btnMakeSrc->click();
+        const QList<TSrcForm*> forms = f->SrcForms();
+        QCOMPARE(forms.size(), 2);
+        QVERIFY(forms[0] != forms[1]);
+        QCOMPARE(TSrcForm::AreaText(forms[0]->memConstructor), kExample1Constructor);
+        QCOMPARE(TSrcForm::AreaText(forms[1]->memConstructor), QStringLiteral("\tcount = 0;\n"));
+        QVERIFY(TSrcForm::AreaText(forms[1]->memGetSet).contains(QStringLiteral("\tpublic int getcount()\n\t{\n")));
+        // Both lie exactly on top of each other, centred over the main window.
+        QCOMPARE(forms[0]->pos(), forms[1]->pos());
+        // Closing a generated-source window only hides it.
+        forms[0]->close();
+        QCOMPARE(f->SrcForms().size(), 2);
+        QVERIFY(!forms[0]->isVisible());
+    }
+
+    void makeSourceReadsAGridCellStillBeingEdited() {
+        TMainForm* f = Start();
+        f->PageControl->setCurrentWidget(f->tabMethod);
+        f->StringGrid->setFocus();
+        f->StringGrid->setCurrentCell(0, 1);  // row 1, Notation "String"
+        f->StringGrid->editItem(f->StringGrid->item(0, 1));
+        QLineEdit* editor = f->StringGrid->openEditor();
+        QVERIFY(editor);
+        editor->selectAll();
+        TypeText(editor, QStringLiteral("文字"));
+        QVERIFY(f->Modified());
+        f->memPaste->setPlainText(QStringLiteral("Address\t住所\t文字"));
+        f->btnMakeSrc->click();
+        QCOMPARE(f->SrcForms().size(), 1);
+        QCOMPARE(TSrcForm::AreaText(f->SrcForms().first()->memConstructor), kExample1Constructor);
+    }
+
+    void unmappableCharacterIsReportedWhereItStands_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("input") << "memPaste" << QStringLiteral("Address\t住所\tString\nNam\u00e9\t名\tString")
+                               << "tabSource" << QStringLiteral("ソース作成元（2行目の4文字目）");
+        QTest::newRow("template") << "memGetMethod" << QStringLiteral("\t/**\n\t * \u00e9\n\t */\n") << "tabComment"
+                                  << QStringLiteral("getメソッド部分のコメント（2行目の5文字目）");
+        QTest::newRow("fixed name") << "edtFixName" << QStringLiteral("p\u00e9") << "tabMethod" << QStringLiteral("固定名");
+    }
+    void unmappableCharacterIsReportedWhereItStands() {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QFETCH(QString, page);
+        QFETCH(QString, place);
+        TMainForm* f = Start();
+        if (control != QLatin1String("memPaste")) {
+            f->memPaste->setPlainText(kExample1Input);
+        }
+        QWidget* w = f->findChild<QWidget*>(control);
+        if (auto* area = qobject_cast<QPlainTextEdit*>(w)) {
+            area->setPlainText(text);
+        } else if (auto* edit = qobject_cast<TByteLimitEdit*>(w)) {
+            f->rdoFixName->setChecked(true);
+            edit->setText(text);
+        }
+        f->PageControl->setCurrentWidget(page == QLatin1String("tabSource") ? f->tabMethod : f->tabSource);
+        f->btnMakeSrc->click();
+        QCOMPARE(f->SrcForms().size(), 0);
+        const QStringList errors = m_prompts->errors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(place), qPrintable(errors.first()));
+        QVERIFY2(errors.first().contains(QStringLiteral("「\u00e9」(U+00E9)")), qPrintable(errors.first()));
+        QVERIFY(!errors.first().contains(QLatin1Char('?')));
+        QCOMPARE(f->PageControl->currentWidget()->objectName(), page);
+        QCOMPARE(QApplication::focusWidget(), w);
+        if (auto* area = qobject_cast<QPlainTextEdit*>(w)) {
+            QCOMPARE(area->textCursor().selectedText(), QStringLiteral("\u00e9"));
+        }
+    }
+
+    void pasteInsertsAtTheCaretAndIgnoresAnEmptyClipboard() {
+        TMainForm* f = Start();
+        f->PageControl->setCurrentWidget(f->tabSource);
+        f->memPaste->setPlainText(QStringLiteral("abcdef"));
+        QTextCursor cursor = f->memPaste->textCursor();
+        cursor.setPosition(2);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);  // "cd" selected
+        f->memPaste->setTextCursor(cursor);
+        QApplication::clipboard()->clear();
+        f->btnPaste->click();
+        QCOMPARE(f->memPaste->toPlainText(), QStringLiteral("abcdef"));
+        QApplication::clipboard()->setText(QStringLiteral("項目\t型"));
+        f->btnPaste->click();
+        QCOMPARE(f->memPaste->toPlainText(), QStringLiteral("ab項目\t型ef"));
+        QVERIFY(m_prompts->asked.isEmpty());
+        QVERIFY(!f->Modified());
+    }
+
+    void clearEmptiesTheInputAndFocusesIt() {
+        TMainForm* f = Start();
+        f->PageControl->setCurrentWidget(f->tabSource);
+        f->memPaste->setPlainText(kExample1Input);
+        f->btnOpenIni->setFocus();
+        f->btnAllClear->click();
+        QCOMPARE(f->memPaste->toPlainText(), QString());
+        QCOMPARE(QApplication::focusWidget(), f->memPaste);
+        QVERIFY(!f->Modified());
+    }
+
+    void editsRefuseTypingPastTheirByteLimit_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("fixed name") << "edtFixName" << 64;
+        QTest::newRow("prefix") << "edtParamTxt01" << 32;
+        QTest::newRow("suffix") << "edtParamTxt02" << 32;
+    }
+    void editsRefuseTypingPastTheirByteLimit() {
+        QFETCH(QString, edit);
+        QFETCH(int, limit);
+        TMainForm* f = Start();
+        f->rdoFixName->setChecked(edit == QLatin1String("edtFixName"));
+        f->rdoChgName->setChecked(edit != QLatin1String("edtFixName"));
+        auto* e = f->findChild<TByteLimitEdit*>(edit);
+        QVERIFY(e && e->isEnabled());
+        e->setFocus();
+        e->setText(QString(limit - 3, QLatin1Char('a')));
+        e->end(false);
+        TypeText(e, QStringLiteral("桁"));  // two bytes: limit - 1
+        QCOMPARE(Cp932ByteLength(e->text()), limit - 1);
+        TypeText(e, QStringLiteral("桁"));  // would make limit + 1: refused
+        QCOMPARE(Cp932ByteLength(e->text()), limit - 1);
+        TypeText(e, QStringLiteral("ｱ"));  // half-width katakana is one byte
+        QCOMPARE(Cp932ByteLength(e->text()), limit);
+        TypeText(e, QStringLiteral("b"));
+        QCOMPARE(Cp932ByteLength(e->text()), limit);
+        // A longer text set by the program is kept whole; deleting from it works, growing does not.
+        const QString longText = QString(limit + 6, QLatin1Char('x'));
+        e->setText(longText);
+        QCOMPARE(e->text(), longText);
+        e->end(false);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QCOMPARE(e->text().size(), limit + 5);
+        TypeText(e, QStringLiteral("y"));
+        QCOMPARE(e->text().size(), limit + 5);
+    }
+
+    void helpCommandShowsTheOneHelpWindow() {
+        TMainForm* f = Start();
+        auto* help = new THelpForm(f);
+        f->setHelpForm(help);
+        QVERIFY(!help->isVisible());
+        f->btnHelp->click();
+        QVERIFY(help->isVisible());
+        f->btnHelp->click();
+        QCOMPARE(f->findChildren<THelpForm*>().size(), 1);
+        QCOMPARE(f->HelpForm(), help);
+    }
+
+    void accessibleNamesAreThoseAPersonWouldUse() {
+        TMainForm* f = Start();
+        const QList<QPair<QWidget*, QString>> expected = {
+            {f->btnOpenIni, QStringLiteral("設定ファイルを開く")},
+            {f->btnSaveIni, QStringLiteral("設定ファイルを保存")},
+            {f->btnPaste, QStringLiteral("貼り付け")},
+            {f->btnAllClear, QStringLiteral("クリア")},
+            {f->btnMakeSrc, QStringLiteral("ソース作成")},
+            {f->btnHelp, QStringLiteral("ヘルプ")},
+            {f->btnRight, QStringLiteral("選択した項目の下に追加します")},
+            {f->btnLeft, QStringLiteral("削除します")},
+            {f->memPaste, QStringLiteral("ソース作成元")},
+            {f->memMember, QStringLiteral("メンバ宣言部")},
+            {f->memGetMethod, QStringLiteral("getメソッド部分")},
+            {f->memSetMethod, QStringLiteral("setメソッド部分")},
+            {f->lstSelect1, QStringLiteral("候補")},
+            {f->lstSelect2, QStringLiteral("並び順")},
+            {f->StringGrid, QStringLiteral("データ型と初期値")},
+            {f->edtFixName, QStringLiteral("固定名")},
+        };
+        for (const auto& [widget, name] : expected) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(iface);
+            QCOMPARE(iface->text(QAccessible::Name), name);
+        }
+        QCOMPARE(f->btnMakeSrc->toolTip(), QStringLiteral("ソース作成"));
+        f->memPaste->setPlainText(kExample1Input);
+        f->btnMakeSrc->click();
+        TSrcForm* src = f->SrcForms().first();
+        for (const auto& [widget, name] : QList<QPair<QWidget*, QString>>{
+                 {src->btnAllCopy, QStringLiteral("すべてコピー")},
+                 {src->btnMemCopy, QStringLiteral("メンバ宣言部のみコピー")},
+                 {src->btnConCopy, QStringLiteral("Constructor部分のみコピー")},
+                 {src->btnGetCopy, QStringLiteral("get, set メソッド部分のみコピー")},
+                 {src->memMember, QStringLiteral("メンバ宣言部")}}) {
+            QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), name);
+        }
+    }
+
+    void tabTypesATabInTheInputAndTemplates() {
+        TMainForm* f = Start();
+        for (QPlainTextEdit* area : {f->memPaste, f->memMember}) {
+            f->PageControl->setCurrentWidget(area == f->memPaste ? f->tabSource : f->tabComment);
+            area->setFocus();
+            area->moveCursor(QTextCursor::Start);
+            QTest::keyClick(area, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), area);
+            QVERIFY(area->toPlainText().startsWith(QLatin1Char('\t')));
+        }
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "TestMainForm.moc"
