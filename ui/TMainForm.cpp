@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <filesystem>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "SettingsFile.h"
 #include "SourceGenerator.h"
 #include "TByteLimitEdit.h"
 #include "THelpForm.h"
@@ -609,13 +611,13 @@ bool TMainForm::ReadInput(std::string& input, ReadFailure* failure) {
     return Convert(ui::AreaText(memPaste), input, memPaste, QStringLiteral("ソース作成元"), failure, true);
 }
 
-void TMainForm::ShowReadFailure(const ReadFailure& failure) {
+void TMainForm::ShowReadFailure(const ReadFailure& failure, const QString& action) {
     QString where;
     if (failure.cellRow < 0 && failure.line > 0 && failure.position >= 0) {
         where = QStringLiteral("（%1行目の%2文字目）").arg(failure.line).arg(failure.column);
     }
-    m_prompts->error(this, QStringLiteral("%1%2に、Shift-JISで表せない文字%3があります。\r\nこの文字を直してから、もう一度ソース作成してください。")
-                               .arg(failure.place, where, ui::DescribeCharacter(failure.codePoint)));
+    m_prompts->error(this, QStringLiteral("%1%2に、Shift-JISで表せない文字%3があります。\r\nこの文字を直してから、もう一度%4してください。")
+                               .arg(failure.place, where, ui::DescribeCharacter(failure.codePoint), action));
     QWidget* control = failure.control;
     if (!control) {
         return;
@@ -646,10 +648,15 @@ void TMainForm::ShowReadFailure(const ReadFailure& failure) {
     }
 }
 
-void TMainForm::ShowSettings(const pelmora::GenerationSettings& s) {
-    lstSelect2->clear();
-    for (const std::string& entry : s.DocStyle) {
-        lstSelect2->addItem(ui::FromCp932(entry));
+void TMainForm::ShowSettings(const pelmora::GenerationSettings& s, const pelmora::GenerationSettings* before) {
+    // With `before` (what the controls showed), a text control is only written when its value
+    // changes, so its caret stays and a character without a code survives where the file is silent.
+    auto changed = [&s, before](auto member) { return !before || (*before).*member != s.*member; };
+    if (changed(&pelmora::GenerationSettings::DocStyle)) {
+        lstSelect2->clear();
+        for (const std::string& entry : s.DocStyle) {
+            lstSelect2->addItem(ui::FromCp932(entry));
+        }
     }
     grpSeparateStyle->setItemIndex(s.Separate == 1 ? 1 : 0);
     grpScopeStyle->setItemIndex(s.Scope == 1 ? 1 : 0);
@@ -661,18 +668,39 @@ void TMainForm::ShowSettings(const pelmora::GenerationSettings& s) {
         rdoChgName->setChecked(true);
         rdoChgNameClick();
     }
-    edtFixName->setText(ui::FromCp932(s.FixName));
-    edtParamTxt01->setText(ui::FromCp932(s.ParamPrefix));
-    edtParamTxt02->setText(ui::FromCp932(s.ParamSuffix));
-    for (int row = 0; row < TStringGrid::kRowCount; ++row) {
-        const pelmora::TypeRow& r = s.TypeTable[static_cast<std::size_t>(row)];
-        StringGrid->setCell(0, row, ui::FromCp932(r.DataType));
-        StringGrid->setCell(1, row, ui::FromCp932(r.Notation));
-        StringGrid->setCell(2, row, ui::FromCp932(r.InitValue));
+    if (changed(&pelmora::GenerationSettings::FixName)) {
+        edtFixName->setText(ui::FromCp932(s.FixName));
     }
-    memMember->setPlainText(ui::MemoFromCp932(s.CommentMember));
-    memGetMethod->setPlainText(ui::MemoFromCp932(s.CommentGet));
-    memSetMethod->setPlainText(ui::MemoFromCp932(s.CommentSet));
+    if (changed(&pelmora::GenerationSettings::ParamPrefix)) {
+        edtParamTxt01->setText(ui::FromCp932(s.ParamPrefix));
+    }
+    if (changed(&pelmora::GenerationSettings::ParamSuffix)) {
+        edtParamTxt02->setText(ui::FromCp932(s.ParamSuffix));
+    }
+    for (int row = 0; row < TStringGrid::kRowCount; ++row) {
+        const auto r = static_cast<std::size_t>(row);
+        const std::string* cells[] = {&s.TypeTable[r].DataType, &s.TypeTable[r].Notation, &s.TypeTable[r].InitValue};
+        const std::string* old[] = {nullptr, nullptr, nullptr};
+        if (before) {
+            old[0] = &before->TypeTable[r].DataType;
+            old[1] = &before->TypeTable[r].Notation;
+            old[2] = &before->TypeTable[r].InitValue;
+        }
+        for (int col = 0; col < TStringGrid::kColCount; ++col) {
+            if (!old[col] || *old[col] != *cells[col]) {
+                StringGrid->setCell(col, row, ui::FromCp932(*cells[col]));
+            }
+        }
+    }
+    if (changed(&pelmora::GenerationSettings::CommentMember)) {
+        memMember->setPlainText(ui::MemoFromCp932(s.CommentMember));
+    }
+    if (changed(&pelmora::GenerationSettings::CommentGet)) {
+        memGetMethod->setPlainText(ui::MemoFromCp932(s.CommentGet));
+    }
+    if (changed(&pelmora::GenerationSettings::CommentSet)) {
+        memSetMethod->setPlainText(ui::MemoFromCp932(s.CommentSet));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -756,22 +784,153 @@ void TMainForm::memSetMethodChange() { FModified = true; }
 // ---------------------------------------------------------------------------------------------
 // Settings file commands.
 
+namespace {
+
+std::filesystem::path ToPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+const QStringList& OpenFilters() {
+    // "*.*" would hide names without a dot on this platform, and the save command writes exactly
+    // the name typed, extension or not: "all files" must show those too.
+    static const QStringList filters = {QStringLiteral("設定ファイル(*.ini)"), QStringLiteral("すべてのファイル(*)")};
+    return filters;
+}
+
+const QStringList& SaveFilters() {
+    static const QStringList filters = {QStringLiteral("設定ファイル(*.ini)")};
+    return filters;
+}
+
+// Code page 932 text of a control, leaving out what has no code. Only used to tell which controls
+// a load changes, so a control holding such a character keeps it unless the file sets it.
+std::string Cp932Lossy(const QString& text, bool memo) {
+    std::string out;
+    if (memo ? ui::MemoToCp932(text, out) : ui::ToCp932(text, out)) {
+        return out;
+    }
+    out.clear();
+    QString kept;
+    for (const char32_t cp : text.toUcs4()) {
+        std::string one;
+        const QString ch = QString::fromUcs4(&cp, 1);
+        if (ui::ToCp932(ch, one)) {
+            kept += ch;
+        }
+    }
+    if (memo) {
+        ui::MemoToCp932(kept, out);
+    } else {
+        ui::ToCp932(kept, out);
+    }
+    return out;
+}
+
+}  // namespace
+
+pelmora::GenerationSettings TMainForm::SettingsShownLossy() {
+    if (std::optional<pelmora::GenerationSettings> exact = SettingsShown()) {
+        return *exact;
+    }
+    pelmora::GenerationSettings s;
+    for (int i = 0; i < lstSelect2->count(); ++i) {
+        s.DocStyle.push_back(Cp932Lossy(lstSelect2->item(i)->text(), false));
+    }
+    s.Separate = std::max(0, grpSeparateStyle->itemIndex());
+    s.Scope = std::max(0, grpScopeStyle->itemIndex());
+    s.NullCase = std::max(0, grpSetMethod->itemIndex());
+    s.ParamNameType = rdoFixName->isChecked() ? 0 : 1;
+    s.FixName = Cp932Lossy(edtFixName->text(), false);
+    s.ParamPrefix = Cp932Lossy(edtParamTxt01->text(), false);
+    s.ParamSuffix = Cp932Lossy(edtParamTxt02->text(), false);
+    for (int row = 0; row < TStringGrid::kRowCount; ++row) {
+        pelmora::TypeRow& r = s.TypeTable[static_cast<std::size_t>(row)];
+        r.DataType = Cp932Lossy(StringGrid->cell(0, row), false);
+        r.Notation = Cp932Lossy(StringGrid->cell(1, row), false);
+        r.InitValue = Cp932Lossy(StringGrid->cell(2, row), false);
+    }
+    s.CommentMember = Cp932Lossy(ui::AreaText(memMember), true);
+    s.CommentGet = Cp932Lossy(ui::AreaText(memGetMethod), true);
+    s.CommentSet = Cp932Lossy(ui::AreaText(memSetMethod), true);
+    s.Modified = FModified;
+    return s;
+}
+
 QString TMainForm::DefaultSettingsPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Pelmora.ini"));
+    const std::filesystem::path exe = ToPath(QCoreApplication::applicationFilePath());
+    return FromPath(pelmora::GetSettingsPath(exe, {}));
 }
 
 QString TMainForm::GetSettingsPath() const { return FIniFile.isEmpty() ? m_defaultSettingsPath : FIniFile; }
 
 bool TMainForm::LoadSettings(const QString& path) {
-    Q_UNUSED(path);
-    return false;
+    if (path.isEmpty()) {
+        return false;
+    }
+    const pelmora::GenerationSettings before = SettingsShownLossy();
+    pelmora::GenerationSettings loaded = before;
+    const pelmora::LoadResult result = pelmora::LoadSettings(ToPath(path), loaded);
+    switch (result.reached) {
+    case pelmora::LoadReached::NoFile:
+        return false;
+    case pelmora::LoadReached::Opened:
+        // A file that is there but cannot be read changes nothing: neither the settings nor the
+        // file the commands work on.
+        m_prompts->error(this, QStringLiteral("設定ファイルを読み込めませんでした。\r\n%1\r\n%2")
+                                   .arg(path, QString::fromStdString(result.error)));
+        return false;
+    case pelmora::LoadReached::End:
+        break;
+    }
+    FIniFile = path;
+    setWindowTitle(QStringLiteral("Pelmora (%1)").arg(path));
+    ShowSettings(loaded, &before);
+    return true;
 }
 
 bool TMainForm::SaveSettings(const QString& path) {
-    Q_UNUSED(path);
-    return false;
+    ReadFailure failure;
+    const std::optional<pelmora::GenerationSettings> settings = SettingsShown(&failure);
+    if (!settings) {
+        ShowReadFailure(failure, QStringLiteral("設定ファイルに保存"));
+        return false;
+    }
+    const pelmora::SaveResult result = pelmora::SaveSettings(ToPath(path), *settings);
+    if (!result) {
+        // Say so and keep Modified: a save that silently failed would let the next close drop the
+        // settings without a question.
+        m_prompts->error(this, QStringLiteral("設定ファイルを保存できませんでした。\r\n%1\r\n%2")
+                                   .arg(path, QString::fromStdString(result.reason)));
+        return false;
+    }
+    FIniFile = path;
+    return true;
 }
 
-void TMainForm::btnOpenIniClick() {}
+void TMainForm::btnOpenIniClick() {
+    if (FModified && !FIniFile.isEmpty()) {
+        const Prompts::Answer answer =
+            m_prompts->question(this, QStringLiteral("現在開いているファイルを保存しますか？"), false);
+        // A save that failed stops here: loading another file now would lose the settings shown.
+        if (answer != Prompts::Answer::No && !SaveSettings(FIniFile)) {
+            return;
+        }
+    }
+    const QString folder = QFileInfo(GetSettingsPath()).absolutePath();
+    const QString chosen = m_prompts->openFileName(this, folder, OpenFilters());
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (LoadSettings(chosen)) {
+        FModified = false;
+    }
+}
 
-void TMainForm::btnSaveIniClick() {}
+void TMainForm::btnSaveIniClick() {
+    const QString chosen = m_prompts->saveFileName(this, GetSettingsPath(), SaveFilters());
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (SaveSettings(chosen)) {
+        FModified = false;
+    }
+}

@@ -113,7 +113,8 @@ public:
     // included), in code page 932. nullopt when a character has no code; `failure` says where.
     std::optional<pelmora::GenerationSettings> SettingsShown(ReadFailure* failure = nullptr);
     // Fills the editors; their change handlers run as for any change (Modified gets set).
-    void ShowSettings(const pelmora::GenerationSettings& settings);
+    // With `before`, only the text controls whose value differs from it are written.
+    void ShowSettings(const pelmora::GenerationSettings& settings, const pelmora::GenerationSettings* before = nullptr);
 
     // The settings file the window last loaded or saved, or empty.
     QString IniFilePath() const { return FIniFile; }
@@ -172,7 +173,8 @@ private:
     void BuildCommentPage();
     void BuildSourcePage();
     void ShowPage(QWidget* page);
-    void ShowReadFailure(const ReadFailure& failure);
+    void ShowReadFailure(const ReadFailure& failure, const QString& action = QStringLiteral("ソース作成"));
+    pelmora::GenerationSettings SettingsShownLossy();
     bool ReadInput(std::string& input, ReadFailure* failure);
 
     QAction* m_actOpenIni = nullptr;
