@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -16,6 +17,7 @@
 
 #include "Cp932.h"
 #include "GenerationSettings.h"
+#include "SettingsFile.h"
 #include "SourceGenerator.h"
 
 namespace pelmora::cli {
@@ -23,7 +25,9 @@ namespace pelmora::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pelmora-gen [--encoding utf-8|cp932] [--block all|member|constructor|getset] [FILE|-]";
+    "usage: pelmora-gen [--settings FILE] [--encoding utf-8|cp932] [--block all|member|constructor|getset] "
+    "[FILE|-]\n"
+    "       pelmora-gen [--settings FILE] --save-settings FILE";
 
 constexpr const char* kHelp =
     R"(pelmora-gen - turn rows copied from a specification sheet into JavaBean source
@@ -43,11 +47,21 @@ Options:
                            which block to write (default all: the member
                            declarations, the constructor lines and the get/set
                            methods, one after the other)
+  --settings FILE          generate with the settings loaded from the settings
+                           file FILE (Pelmora.ini layout, as the window's open
+                           command loads it) instead of the defaults
+  --save-settings FILE     write the settings in use (the defaults, or those of
+                           --settings) to FILE exactly as the window's save
+                           command writes them, and generate nothing; keys and
+                           sections of an existing FILE that Pelmora does not use
+                           are kept
   --help                   show this help and exit
 
 Exit status: 0 on success, 1 when the input cannot be used (unreadable file, a
-character code page 932 cannot hold), 2 for a usage error. Nothing is written to
-standard output when the command fails.
+character code page 932 cannot hold, a settings file that is missing, unreadable
+or whose column order has no "項目名" column, a settings file that cannot be
+saved), 2 for a usage error. Nothing is written to standard output when the
+command fails.
 )";
 
 enum class Block { All, Member, Constructor, GetSet };
@@ -57,6 +71,8 @@ struct Options {
     bool cp932 = false;
     Block block = Block::All;
     std::string file = "-";
+    std::optional<std::string> settingsFile;     // --settings
+    std::optional<std::string> saveSettingsFile; // --save-settings
 };
 
 struct UsageError {
@@ -101,6 +117,10 @@ Options ParseArgs(int argc, const char* const* argv) {
                 o.block = Block::GetSet;
             else
                 throw UsageError{"unknown block '" + *b + "' (use all, member, constructor or getset)"};
+        } else if (auto f = TakeValue(arg, "--settings", i, argc, argv)) {
+            o.settingsFile = std::move(*f);
+        } else if (auto f = TakeValue(arg, "--save-settings", i, argc, argv)) {
+            o.saveSettingsFile = std::move(*f);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError{"unknown option '" + std::string(arg) + "'"};
         } else {
@@ -110,6 +130,8 @@ Options ParseArgs(int argc, const char* const* argv) {
             haveFile = true;
         }
     }
+    if (o.saveSettingsFile && haveFile)
+        throw UsageError{"--save-settings generates nothing: give no input file with it"};
     return o;
 }
 
@@ -168,6 +190,32 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     }
 
     GenerationSettings settings = DefaultSettings();
+    if (opts.settingsFile) {
+        const LoadResult loaded = LoadSettings(*opts.settingsFile, settings);
+        if (!loaded.fileExisted()) {
+            err << "pelmora-gen: settings file '" << *opts.settingsFile << "' does not exist\n";
+            return kExitInput;
+        }
+        if (!loaded.complete()) {
+            err << "pelmora-gen: " << loaded.error << "\n";
+            return kExitInput;
+        }
+    }
+    if (opts.saveSettingsFile) {
+        const SaveResult saved = SaveSettings(*opts.saveSettingsFile, settings);
+        if (!saved) {
+            err << "pelmora-gen: " << saved.message << "\n";
+            return kExitInput;
+        }
+        return kExitOk;
+    }
+    // The window refuses to generate without an item-name column; so does the command.
+    if (std::find(settings.DocStyle.begin(), settings.DocStyle.end(), kRoleItemName) ==
+        settings.DocStyle.end()) {
+        err << "pelmora-gen: settings file '" << opts.settingsFile.value_or("") << "': the column order "
+            << "(DocStyle) has no \"項目名\" (item name) column\n";
+        return kExitInput;
+    }
 
     std::string raw;
     std::string error;

@@ -28,7 +28,7 @@ bool NeedsQuotes(std::string_view item) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::string WriteCommaList(const std::vector<std::string>& items) {
     if (items.size() == 1 && items.front().empty())
@@ -61,7 +61,7 @@ std::vector<std::string> ReadCommaList(std::string_view v) {
     std::size_t p = 0;
     auto skipBlanks = [&] {
         while (p < end && IsBlank(v[p]))
-            ++p;  // a blank is never a lead byte, so this stays on character boundaries
+            ++p; // a blank is never a lead byte, so this stays on character boundaries
     };
     skipBlanks();
     while (p < end) {
@@ -113,4 +113,4 @@ std::vector<std::string> ReadCommaList(std::string_view v) {
     return items;
 }
 
-}  // namespace pelmora
+} // namespace pelmora

@@ -20,4 +20,4 @@ std::string WriteCommaList(const std::vector<std::string>& items);
 // closing quote starts an item of its own, and a comma at the very end adds an empty item.
 std::vector<std::string> ReadCommaList(std::string_view value);
 
-}  // namespace pelmora
+} // namespace pelmora

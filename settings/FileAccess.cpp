@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Reason(int errorNumber) { return std::generic_category().message(errorNumber); }
+std::string Reason(int errorNumber) {
+    return std::generic_category().message(errorNumber);
+}
 
 std::optional<ReplaceStep> g_failStep;
 int g_failErrno = EIO;
@@ -31,7 +33,7 @@ bool Injected(ReplaceStep step) {
 
 // Closes a descriptor once, on every way out.
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -42,7 +44,7 @@ public:
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
 
-private:
+  private:
     int fd_;
 };
 
@@ -60,9 +62,11 @@ fs::path FollowLinks(fs::path p) {
     return p;
 }
 
-FileWriteResult Fail(std::string reason) { return FileWriteResult{false, std::move(reason)}; }
+FileWriteResult Fail(std::string reason) {
+    return FileWriteResult{false, std::move(reason)};
+}
 
-}  // namespace
+} // namespace
 
 void InjectReplaceFailureForTesting(std::optional<ReplaceStep> step, int errorNumber) {
     g_failStep = step;
@@ -203,4 +207,4 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
     return {};
 }
 
-}  // namespace pelmora
+} // namespace pelmora

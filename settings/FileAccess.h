@@ -11,20 +11,20 @@ namespace pelmora {
 
 struct FileReadResult {
     enum class Status {
-        Ok,       // `bytes` holds the whole file
-        Missing,  // nothing at the path (a dangling link counts as nothing)
-        Failed,   // something is there but could not be read: `reason` says why
+        Ok,      // `bytes` holds the whole file
+        Missing, // nothing at the path (a dangling link counts as nothing)
+        Failed,  // something is there but could not be read: `reason` says why
     };
     Status status = Status::Missing;
     std::string bytes;
-    std::string reason;  // e.g. "Permission denied", "is a folder"
+    std::string reason; // e.g. "Permission denied", "is a folder"
 };
 
 FileReadResult ReadWholeFile(const std::filesystem::path& path);
 
 struct FileWriteResult {
     bool ok = true;
-    std::string reason;  // why the file was not replaced, empty when ok
+    std::string reason; // why the file was not replaced, empty when ok
     explicit operator bool() const { return ok; }
 };
 
@@ -41,4 +41,4 @@ FileWriteResult ReplaceFileAtomically(const std::filesystem::path& path, std::st
 enum class ReplaceStep { CreateTemp, Write, Flush, Rename };
 void InjectReplaceFailureForTesting(std::optional<ReplaceStep> step, int errorNumber = 5 /* EIO */);
 
-}  // namespace pelmora
+} // namespace pelmora

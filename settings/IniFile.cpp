@@ -11,9 +11,13 @@ namespace pelmora {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char FoldAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Names compare as the Windows functions compare them here: ASCII letters without regard to case,
 // every other byte exactly. The bytes of a double-byte character are compared as they are, so
@@ -92,9 +96,11 @@ bool EndsInLoneLeadByte(std::string_view s) {
            LastCharStart(s) == s.size() - 1;
 }
 
-IniStatus Refuse(std::string message) { return IniStatus{false, std::move(message)}; }
+IniStatus Refuse(std::string message) {
+    return IniStatus{false, std::move(message)};
+}
 
-}  // namespace
+} // namespace
 
 IniFile::Line IniFile::Classify(std::string text) {
     Line line;
@@ -104,7 +110,7 @@ IniFile::Line IniFile::Classify(std::string text) {
     while (p < t.size() && IsBlank(t[p]))
         ++p;
     if (p == t.size() || t[p] == ';')
-        return line;  // blank line or comment
+        return line; // blank line or comment
     if (t[p] == '[') {
         // The name runs to the last "]"; a line with none is no header.
         std::size_t close = std::string_view::npos;
@@ -140,7 +146,7 @@ IniFile IniFile::Parse(std::string_view bytes) {
             nl = bytes.size();
         std::size_t end = nl;
         if (end > start && bytes[end - 1] == '\r')
-            --end;  // the CR of a CR LF pair
+            --end; // the CR of a CR LF pair
         ini.lines_.push_back(Classify(std::string(bytes.substr(start, end - start))));
         start = last ? nl : nl + 1;
     }
@@ -187,7 +193,9 @@ std::optional<std::size_t> IniFile::FindKey(std::string_view section, std::strin
     return std::nullopt;
 }
 
-bool IniFile::HasSection(std::string_view section) const { return FindSection(section).has_value(); }
+bool IniFile::HasSection(std::string_view section) const {
+    return FindSection(section).has_value();
+}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
     const auto at = FindKey(section, key);
@@ -284,11 +292,12 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
 }
 
 IniStatus IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    if (section.empty() || HasLineBreakOrZero(section) || FindChar(section, ']') != std::string_view::npos || EndsInLoneLeadByte(section) ||
-        TrimBlanks(section).size() != section.size())
+    if (section.empty() || HasLineBreakOrZero(section) || FindChar(section, ']') != std::string_view::npos ||
+        EndsInLoneLeadByte(section) || TrimBlanks(section).size() != section.size())
         return Refuse("section name '" + std::string(section) + "' cannot be written");
-    if (key.empty() || HasLineBreakOrZero(key) || FindChar(key, '=') != std::string_view::npos || EndsInLoneLeadByte(key) ||
-        TrimBlanks(key).size() != key.size() || key.front() == ';' || key.front() == '[')
+    if (key.empty() || HasLineBreakOrZero(key) || FindChar(key, '=') != std::string_view::npos ||
+        EndsInLoneLeadByte(key) || TrimBlanks(key).size() != key.size() || key.front() == ';' ||
+        key.front() == '[')
         return Refuse("key name '" + std::string(key) + "' cannot be written");
     if (HasLineBreakOrZero(value))
         return Refuse("the value of " + std::string(key) + " holds a line break or a zero byte");
@@ -333,4 +342,4 @@ void IniFile::EraseSection(std::string_view section) {
     lines_ = std::move(kept);
 }
 
-}  // namespace pelmora
+} // namespace pelmora

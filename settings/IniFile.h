@@ -24,12 +24,12 @@ inline constexpr std::size_t kIniKeyListBufferSize = 16384;
 // Outcome of a write. A refused write leaves the document as it was.
 struct IniStatus {
     bool ok = true;
-    std::string message;  // why the write was refused (English), empty when ok
+    std::string message; // why the write was refused (English), empty when ok
     explicit operator bool() const { return ok; }
 };
 
 class IniFile {
-public:
+  public:
     // An empty document: what a missing file reads as.
     IniFile() = default;
 
@@ -68,7 +68,8 @@ public:
     // written as "key=". Refused (document unchanged) when a name or the value could not be read
     // back as written: a line break or zero byte anywhere, "]" in a section name, "=" in a key
     // name, or a name that is empty or starts or ends with a blank.
-    [[nodiscard]] IniStatus WriteString(std::string_view section, std::string_view key, std::string_view value);
+    [[nodiscard]] IniStatus WriteString(std::string_view section, std::string_view key,
+                                        std::string_view value);
 
     // The number in decimal.
     [[nodiscard]] IniStatus WriteInteger(std::string_view section, std::string_view key, int value);
@@ -77,20 +78,20 @@ public:
     // Erasing a section that is not there changes nothing.
     void EraseSection(std::string_view section);
 
-private:
+  private:
     enum class Kind { Other, Section, Key };
     struct Line {
-        std::string text;        // without its line end
+        std::string text; // without its line end
         Kind kind = Kind::Other;
-        std::string name;        // section or key name as it stands (key: trimmed)
-        std::size_t valueStart = 0;  // key lines: offset of the byte after "="
+        std::string name;           // section or key name as it stands (key: trimmed)
+        std::size_t valueStart = 0; // key lines: offset of the byte after "="
     };
     static Line Classify(std::string text);
     std::optional<std::size_t> FindSection(std::string_view section) const;
-    std::size_t SectionEnd(std::size_t header) const;  // index one past the section's last line
+    std::size_t SectionEnd(std::size_t header) const; // index one past the section's last line
     std::optional<std::size_t> FindKey(std::string_view section, std::string_view key) const;
 
     std::vector<Line> lines_;
 };
 
-}  // namespace pelmora
+} // namespace pelmora

@@ -75,7 +75,7 @@ IniStatus WriteTemplate(IniFile& ini, std::string_view section, const std::strin
     return {};
 }
 
-}  // namespace
+} // namespace
 
 void ApplySettings(const IniFile& ini, GenerationSettings& s) {
     s.DocStyle = ReadCommaList(ini.ReadString(kSectionOption, kDocStyle, ""));
@@ -102,8 +102,10 @@ IniStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
     // updated one come out with the same layout.
     if (IniStatus st = ini.WriteString(kSectionOption, kDocStyle, WriteCommaList(s.DocStyle)); !st)
         return st;
-    const std::pair<std::string_view, int> numbers[] = {
-        {kSeparate, s.Separate}, {kScope, s.Scope}, {kNullCase, s.NullCase}, {kParamNameType, s.ParamNameType}};
+    const std::pair<std::string_view, int> numbers[] = {{kSeparate, s.Separate},
+                                                        {kScope, s.Scope},
+                                                        {kNullCase, s.NullCase},
+                                                        {kParamNameType, s.ParamNameType}};
     for (const auto& [key, value] : numbers) {
         if (IniStatus st = ini.WriteInteger(kSectionOption, key, value); !st)
             return st;
@@ -201,7 +203,8 @@ fs::path GetSettingsPath(const fs::path& executable, const fs::path& openFile) {
     return GetSettingsPath(executable, openFile, SettingsPathEnvironment::FromSystem());
 }
 
-fs::path GetSettingsPath(const fs::path& executable, const fs::path& openFile, const SettingsPathEnvironment& env) {
+fs::path GetSettingsPath(const fs::path& executable, const fs::path& openFile,
+                         const SettingsPathEnvironment& env) {
     if (!openFile.empty())
         return openFile;
     const fs::path folder = executable.parent_path();
@@ -222,4 +225,4 @@ fs::path GetSettingsPath(const fs::path& executable, const fs::path& openFile, c
     return config / "Pelmora" / kSettingsFileName;
 }
 
-}  // namespace pelmora
+} // namespace pelmora

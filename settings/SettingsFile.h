@@ -31,15 +31,15 @@ inline constexpr std::string_view kSectionCommentSet = "CommentSet";
 
 // How far LoadSettings got.
 enum class LoadReached {
-    NoFile,  // nothing at the path: nothing changed, the current settings file stays as it was
-    Opened,  // a file is there, so it becomes the current settings file and the caption names it,
-             // but it could not be read: the settings are unchanged and `error` says why
-    End,     // every value was read into the settings
+    NoFile, // nothing at the path: nothing changed, the current settings file stays as it was
+    Opened, // a file is there, so it becomes the current settings file and the caption names it,
+            // but it could not be read: the settings are unchanged and `error` says why
+    End,    // every value was read into the settings
 };
 
 struct LoadResult {
     LoadReached reached = LoadReached::NoFile;
-    std::string error;  // "cannot read <path>: <reason>" when reached is Opened, else empty
+    std::string error; // "cannot read <path>: <reason>" when reached is Opened, else empty
 
     bool fileExisted() const { return reached != LoadReached::NoFile; }
     bool complete() const { return reached == LoadReached::End; }
@@ -51,8 +51,8 @@ LoadResult LoadSettings(const std::filesystem::path& path, GenerationSettings& s
 
 struct SaveResult {
     bool ok = true;
-    std::string reason;   // why the save failed, e.g. "Permission denied"; empty when ok
-    std::string message;  // "cannot save <path>: <reason>", for an error box; empty when ok
+    std::string reason;  // why the save failed, e.g. "Permission denied"; empty when ok
+    std::string message; // "cannot save <path>: <reason>", for an error box; empty when ok
     explicit operator bool() const { return ok; }
 };
 
@@ -70,8 +70,8 @@ void ApplySettings(const IniFile& ini, GenerationSettings& settings);
 
 // What the platform offers GetSettingsPath; tests put their own in.
 struct SettingsPathEnvironment {
-    std::optional<std::string> xdgConfigHome;  // $XDG_CONFIG_HOME
-    std::optional<std::string> home;           // $HOME
+    std::optional<std::string> xdgConfigHome; // $XDG_CONFIG_HOME
+    std::optional<std::string> home;          // $HOME
     std::function<bool(const std::filesystem::path& folder)> folderWritable;
     std::function<bool(const std::filesystem::path& file)> fileExists;
 
@@ -95,4 +95,4 @@ std::filesystem::path GetSettingsPath(const std::filesystem::path& executable,
 // a double-byte character whose second byte is 0x5C does not pass for a backslash.
 std::string AppendFileName(std::string_view folder, std::string_view fileName, char separator);
 
-}  // namespace pelmora
+} // namespace pelmora

@@ -14,9 +14,9 @@ using test::Visible;
 using Items = std::vector<std::string>;
 
 // Double-byte characters whose second byte is an ASCII symbol that matters to a byte-wise reader.
-const std::string kSo = "\x83\x5C";      // ソ, second byte "\"
-const std::string kHyo = "\x95\x5C";     // 表, second byte "\"
-const std::string kChoon = "\x81\x5B";   // ー, second byte "["
+const std::string kSo = "\x83\x5C";    // ソ, second byte "\"
+const std::string kHyo = "\x95\x5C";   // 表, second byte "\"
+const std::string kChoon = "\x81\x5B"; // ー, second byte "["
 
 struct WriteCase {
     const char* name;
@@ -24,7 +24,9 @@ struct WriteCase {
     std::string bytes;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Each list with the exact value it is stored as, and read back from that value.
 const WriteCase kWriteCases[] = {
@@ -54,14 +56,13 @@ TEST_P(CommaListWrite, WritesExactBytesAndReadsThemBack) {
     EXPECT_EQ(ReadCommaList(c.bytes), c.items);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommaListWrite, testing::ValuesIn(kWriteCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, CommaListWrite, testing::ValuesIn(kWriteCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 
 struct ReadCase {
     std::string value;
@@ -74,22 +75,24 @@ TEST(CommaListRead, ReadsValuesTheWriterNeverProduces) {
         {"  \t ", {}},
         {",", {"", ""}},
         {"a,", {"a", ""}},
-        {"a, ", {"a"}},  // the comma is not the last character, so no empty item
+        {"a, ", {"a"}}, // the comma is not the last character, so no empty item
         {"  a , b", {"a", "b"}},
-        {"a b", {"a", "b"}},                     // an unquoted blank splits the item
-        {"a\tb\x01" "c", {"a", "b", "c"}},
-        {"\"a\"b,c", {"a", "b", "c"}},          // text after a closing quote is an item of its own
+        {"a b", {"a", "b"}}, // an unquoted blank splits the item
+        {"a\tb\x01"
+         "c",
+         {"a", "b", "c"}},
+        {"\"a\"b,c", {"a", "b", "c"}}, // text after a closing quote is an item of its own
         {"\"a\" ,b", {"a", "b"}},
-        {"\"abc", {"ab"}},                       // no closing quote: the rest less its last character
+        {"\"abc", {"ab"}}, // no closing quote: the rest less its last character
         {"x,\"abc", {"x", "ab"}},
         {"\"", {""}},
         {"\"\"", {""}},
-        {"\"a\"\"b", {"a\"\""}},                 // unterminated: the rest as it stands, less its last
+        {"\"a\"\"b", {"a\"\""}}, // unterminated: the rest as it stands, less its last
         {"\"\"\"\"", {"\""}},
-        {"a\"b,c", {"a\"b", "c"}},               // a quote inside an unquoted item is plain text
-        {"\x81,b", {"\x81,b"}},                  // a lead byte takes the comma as its second byte
+        {"a\"b,c", {"a\"b", "c"}}, // a quote inside an unquoted item is plain text
+        {"\x81,b", {"\x81,b"}},    // a lead byte takes the comma as its second byte
         {"\x81", {"\x81"}},
-        {"\"\x81\"", {""}},                      // nor is a quote after a lead byte a closing quote
+        {"\"\x81\"", {""}}, // nor is a quote after a lead byte a closing quote
         {kSo + "," + kHyo + "\"" + kSo + "\"", {kSo, kHyo + "\"" + kSo + "\""}},
     };
     for (const ReadCase& c : cases)
@@ -120,5 +123,5 @@ TEST(CommaListRoundTrip, ListsOfAnyItemsComeBack) {
         EXPECT_EQ(ReadCommaList(WriteCommaList(items)), items) << Visible(WriteCommaList(items));
 }
 
-}  // namespace
-}  // namespace pelmora
+} // namespace
+} // namespace pelmora

@@ -13,7 +13,9 @@ namespace {
 using test::Sjis;
 using test::Visible;
 
-IniFile OneKey(const std::string& line) { return IniFile::Parse("[S]\r\n" + line + "\r\n"); }
+IniFile OneKey(const std::string& line) {
+    return IniFile::Parse("[S]\r\n" + line + "\r\n");
+}
 
 TEST(IniFileRead, ValueRules) {
     struct Case {
@@ -24,24 +26,24 @@ TEST(IniFileRead, ValueRules) {
         {"k=value", "value"},
         {"k=  value \t", "value"},
         {"  k \t=\tvalue", "value"},
-        {"K=value", "value"},  // ASCII letters match without regard to case
+        {"K=value", "value"}, // ASCII letters match without regard to case
         {"k=a=b", "a=b"},
-        {"k=", ""},  // an empty value is the empty string, not the default
+        {"k=", ""}, // an empty value is the empty string, not the default
         {"k=   ", ""},
         {"k=\"quoted\"", "quoted"},
         {"k='single'", "single"},
         {"k= \"a b\" ", "a b"},
         {"k=\"\"", ""},
-        {"k=\"", "\""},  // one character is no pair of quotes
+        {"k=\"", "\""}, // one character is no pair of quotes
         {"k=''", ""},
         {"k=\"mixed'", "\"mixed'"},
-        {"k=\"\"\"x\"\"\"", "\"\"x\"\""},  // one pair only
+        {"k=\"\"\"x\"\"\"", "\"\"x\"\""}, // one pair only
         {"k=\"a\" b", "\"a\" b"},
         {"k=a\"", "a\""},
         {"k=" + Sjis("\"表\""), Sjis("表")},
         {"k=" + Sjis(" ソ "), Sjis("ソ")},
-        {"k=\"\x81\"", "\"\x81\""},  // the last quote is the second byte of a character
-        {"k=a\x81 ", "a\x81 "},      // and so is the last blank
+        {"k=\"\x81\"", "\"\x81\""}, // the last quote is the second byte of a character
+        {"k=a\x81 ", "a\x81 "},     // and so is the last blank
     };
     for (const Case& c : cases)
         EXPECT_EQ(OneKey(c.line).ReadString("S", "k", "DEF"), c.expected) << Visible(c.line);
@@ -65,7 +67,8 @@ TEST(IniFileRead, ValueIsCutToTheBufferOnACharacterBoundary) {
     EXPECT_EQ(OneKey("k=" + v).ReadString("S", "k", ""), std::string(2046, 'a'));
     EXPECT_EQ(OneKey("k=" + v).ReadRaw("S", "k"), std::string(2046, 'a'));
     // Quotes go before the cut.
-    EXPECT_EQ(OneKey("k=\"" + std::string(2047, 'b') + "\"").ReadString("S", "k", ""), std::string(2047, 'b'));
+    EXPECT_EQ(OneKey("k=\"" + std::string(2047, 'b') + "\"").ReadString("S", "k", ""),
+              std::string(2047, 'b'));
 }
 
 TEST(IniFileRead, Integers) {
@@ -75,13 +78,33 @@ TEST(IniFileRead, Integers) {
     };
     const int def = -77;
     const Case cases[] = {
-        {"0", 0},           {"1", 1},          {"-5", -5},         {"+7", 7},
-        {"0x1F", 31},       {"0X1f", 31},      {"$10", 16},        {"-$10", -16},
-        {"$FFFFFFFF", -1},  {"$100000000", def}, {"2147483647", INT_MAX}, {"2147483648", def},
-        {"-2147483648", INT_MIN}, {"-2147483649", def}, {"99999999999999999999", def},
-        {"", def},          {"x", def},        {"1.0", def},       {"1 2", def},
-        {"0x", def},        {"$", def},        {"-", def},         {"- 1", def},
-        {"\"1\"", 1},       {" 1 ", 1},        {"0x1G", def},      {"12abc", def},
+        {"0", 0},
+        {"1", 1},
+        {"-5", -5},
+        {"+7", 7},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"$10", 16},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"$100000000", def},
+        {"2147483647", INT_MAX},
+        {"2147483648", def},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", def},
+        {"99999999999999999999", def},
+        {"", def},
+        {"x", def},
+        {"1.0", def},
+        {"1 2", def},
+        {"0x", def},
+        {"$", def},
+        {"-", def},
+        {"- 1", def},
+        {"\"1\"", 1},
+        {" 1 ", 1},
+        {"0x1G", def},
+        {"12abc", def},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OneKey(std::string("k=") + c.value).ReadInteger("S", "k", def), c.expected) << c.value;
@@ -115,7 +138,8 @@ TEST(IniFileRead, LfLineEndsBlankLinesAndJunk) {
 }
 
 TEST(IniFileRead, SectionKeysInFileOrderWithinTheKeyListBuffer) {
-    const IniFile ini = IniFile::Parse("[S]\r\nb=1\r\n;c=2\r\nA=3\r\nb=4\r\nnoequals\r\n=5\r\n[T]\r\nz=1\r\n");
+    const IniFile ini =
+        IniFile::Parse("[S]\r\nb=1\r\n;c=2\r\nA=3\r\nb=4\r\nnoequals\r\n=5\r\n[T]\r\nz=1\r\n");
     EXPECT_EQ(ini.ReadSectionKeys("s"), (std::vector<std::string>{"b", "A", "b"}));
     EXPECT_TRUE(ini.ReadSectionKeys("missing").empty());
 
@@ -133,7 +157,7 @@ TEST(IniFileRead, SectionKeysInFileOrderWithinTheKeyListBuffer) {
     const auto fits = keys(82);
     ASSERT_EQ(fits.size(), 164u);
     EXPECT_EQ(fits.back(), std::string(82, 'z'));
-    EXPECT_EQ(keys(83).size(), 163u);  // names that do not fit are not listed
+    EXPECT_EQ(keys(83).size(), 163u); // names that do not fit are not listed
 }
 
 TEST(IniFileWrite, ReplacesAppendsAndAddsSections) {
@@ -145,7 +169,7 @@ TEST(IniFileWrite, ReplacesAppendsAndAddsSections) {
         std::string expected;
     };
     const Case cases[] = {
-        {"A", "X", "9", "; head\r\n[A]\r\nx=9\r\n\r\n[B]\r\ny=2\r\n"},  // in place, the file's spelling kept
+        {"A", "X", "9", "; head\r\n[A]\r\nx=9\r\n\r\n[B]\r\ny=2\r\n"}, // in place, the file's spelling kept
         {"a", "z", "3", "; head\r\n[A]\r\nx = 1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
         {"B", "z", "", "; head\r\n[A]\r\nx = 1\r\n\r\n[B]\r\ny=2\r\nz=\r\n"},
         {"C", "k", "v", original + "[C]\r\nk=v\r\n"},
@@ -177,7 +201,8 @@ TEST(IniFileWrite, SectionWithoutKeysGetsItsFirstKeyBelowTheHeader) {
 TEST(IniFileWrite, LfFileComesOutWithCrLfAndEveryUnknownLineKept) {
     IniFile ini = IniFile::Parse("junk\n[A]\n;c\n  odd line  \nx=1\n[Z]\nq=\"  \"\nlast");
     ASSERT_TRUE(ini.WriteString("A", "x", "2"));
-    EXPECT_EQ(Visible(ini.Serialize()), Visible("junk\r\n[A]\r\n;c\r\n  odd line  \r\nx=2\r\n[Z]\r\nq=\"  \"\r\nlast\r\n"));
+    EXPECT_EQ(Visible(ini.Serialize()),
+              Visible("junk\r\n[A]\r\n;c\r\n  odd line  \r\nx=2\r\n[Z]\r\nq=\"  \"\r\nlast\r\n"));
 }
 
 TEST(IniFileWrite, RefusesWhatCouldNotBeReadBackAndChangesNothing) {
@@ -186,10 +211,10 @@ TEST(IniFileWrite, RefusesWhatCouldNotBeReadBackAndChangesNothing) {
         std::string section, key, value;
     };
     const Case cases[] = {
-        {"A", "x", "a\r\nb"}, {"A", "x", "a\nb"},   {"A", "x", std::string("a\0b", 3)},
-        {"A", "x=y", "v"},    {"A", "", "v"},       {"A", " x", "v"},
-        {"A", ";x", "v"},     {"A", "x\n", "v"},    {"A]", "x", "v"},
-        {"", "x", "v"},       {"A", "x\x81", "v"},  {"A\x81", "x", "v"},
+        {"A", "x", "a\r\nb"}, {"A", "x", "a\nb"},  {"A", "x", std::string("a\0b", 3)},
+        {"A", "x=y", "v"},    {"A", "", "v"},      {"A", " x", "v"},
+        {"A", ";x", "v"},     {"A", "x\n", "v"},   {"A]", "x", "v"},
+        {"", "x", "v"},       {"A", "x\x81", "v"}, {"A\x81", "x", "v"},
     };
     for (const Case& c : cases) {
         IniFile ini = IniFile::Parse(original);
@@ -217,5 +242,5 @@ TEST(IniFileRead, FirstOfTwoSectionsOfOneNameIsReadAndWritten) {
     EXPECT_EQ(ini.Serialize(), "[A]\r\nx=1\r\ny=4\r\n[A]\r\nx=2\r\ny=3\r\n");
 }
 
-}  // namespace
-}  // namespace pelmora
+} // namespace
+} // namespace pelmora

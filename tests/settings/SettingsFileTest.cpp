@@ -140,7 +140,7 @@ TEST(SettingsSample, SavingTheDefaultsToANewFileWritesTheSampleByteForByte) {
     EXPECT_EQ(r.reached, LoadReached::End);
     EXPECT_TRUE(r.error.empty());
     GenerationSettings expected = DefaultSettings();
-    expected.Modified = true;  // the load leaves Modified to its caller
+    expected.Modified = true; // the load leaves Modified to its caller
     EXPECT_EQ(Describe(loaded), Describe(expected));
     EXPECT_EQ(loaded, expected);
 }
@@ -150,8 +150,7 @@ TEST(SettingsSample, EmptyTemplateWritesNoSection) {
     s.CommentGet.clear();
     IniFile ini;
     ASSERT_TRUE(StoreSettings(s, ini));
-    const std::string expected =
-        FileBytes(WithSection(kSampleUtf8, "CommentGet", ""));
+    const std::string expected = FileBytes(WithSection(kSampleUtf8, "CommentGet", ""));
     EXPECT_EQ(Visible(ini.Serialize()), Visible(expected));
     GenerationSettings back = Before();
     ApplySettings(ini, back);
@@ -162,7 +161,7 @@ TEST(SettingsSample, EmptyTemplateWritesNoSection) {
 struct LoadCase {
     const char* name;
     std::string file;                                // UTF-8, LF
-    std::function<void(GenerationSettings&)> change;  // from the defaults
+    std::function<void(GenerationSettings&)> change; // from the defaults
 };
 
 const std::string kS = kSampleUtf8;
@@ -184,8 +183,10 @@ std::vector<LoadCase> LoadCases() {
          [](auto& s) { s.ParamNameType = 1; }},
         {"ParamNameType -1 gives 1", Replace(kS, "ParamNameType=1", "ParamNameType=-1"),
          [](auto& s) { s.ParamNameType = 1; }},
-        {"ParamNameType 0", Replace(kS, "ParamNameType=1", "ParamNameType=0"), [](auto& s) { s.ParamNameType = 0; }},
-        {"FixName missing", Replace(kS, "ParamName_FixName=pValue\n", ""), [](auto& s) { s.FixName = "pValue"; }},
+        {"ParamNameType 0", Replace(kS, "ParamNameType=1", "ParamNameType=0"),
+         [](auto& s) { s.ParamNameType = 0; }},
+        {"FixName missing", Replace(kS, "ParamName_FixName=pValue\n", ""),
+         [](auto& s) { s.FixName = "pValue"; }},
         {"FixName quoted", Replace(kS, "=pValue", "= \"a b\" "), [](auto& s) { s.FixName = "a b"; }},
         {"FixName cut at 2047 bytes", Replace(kS, "=pValue", "=" + std::string(3000, 'v')),
          [](auto& s) { s.FixName = std::string(2047, 'v'); }},
@@ -202,14 +203,20 @@ std::vector<LoadCase> LoadCases() {
         {"DocStyle missing empties the order", Replace(kS, "DocStyle=項目名,説明,データ型\n", ""),
          [](auto& s) { s.DocStyle.clear(); }},
         {"DocStyle taken unexamined", Replace(kS, "=項目名,説明,データ型", "=a,a,説明,zz"),
-         [](auto& s) { s.DocStyle = {"a", "a", Sjis("説明"), "zz"}; }},
+         [](auto& s) {
+             s.DocStyle = {"a", "a", Sjis("説明"), "zz"};
+         }},
         {"DocStyle of one empty item comes back empty", Replace(kS, "=項目名,説明,データ型", "=\"\""),
          [](auto& s) { s.DocStyle.clear(); }},
         {"DocStyle whose first and last items are quoted loses the outer quotes",
          Replace(kS, "=項目名,説明,データ型", "=\"a b\",\"c d\""),
-         [](auto& s) { s.DocStyle = {"a", "b\"", "c "}; }},
+         [](auto& s) {
+             s.DocStyle = {"a", "b\"", "c "};
+         }},
         {"DataType of 25 items fills rows 0 to 20",
-         Replace(kS, "DataType=データ型,String,boolean,int,short,double,List,Vector,Boolean,Integer,Short,Long,Double,その他,,,,,,,",
+         Replace(kS,
+                 "DataType=データ型,String,boolean,int,short,double,List,Vector,Boolean,Integer,Short,Long,"
+                 "Double,その他,,,,,,,",
                  "DataType=h,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24"),
          [](auto& s) {
              s.TypeTable[0].DataType = "h";
@@ -217,7 +224,9 @@ std::vector<LoadCase> LoadCases() {
                  s.TypeTable[r].DataType = std::to_string(r);
          }},
         {"DataType of 3 items leaves rows 3 to 20",
-         Replace(kS, "DataType=データ型,String,boolean,int,short,double,List,Vector,Boolean,Integer,Short,Long,Double,その他,,,,,,,",
+         Replace(kS,
+                 "DataType=データ型,String,boolean,int,short,double,List,Vector,Boolean,Integer,Short,Long,"
+                 "Double,その他,,,,,,,",
                  "DataType=A,B,C"),
          [](auto& s) {
              s.TypeTable[0].DataType = "A", s.TypeTable[1].DataType = "B", s.TypeTable[2].DataType = "C";
@@ -225,13 +234,16 @@ std::vector<LoadCase> LoadCases() {
                  s.TypeTable[r].DataType = "oldD" + std::to_string(r);
          }},
         {"InitValue missing leaves the column",
-         Replace(kS, "InitValue=初期値,\"\"\"\"\"\",false,0,0,0,null,null,false,0,0,0L,0.0,null,,,,,,,\n", ""),
+         Replace(kS, "InitValue=初期値,\"\"\"\"\"\",false,0,0,0,null,null,false,0,0,0L,0.0,null,,,,,,,\n",
+                 ""),
          [](auto& s) {
              for (int r = 0; r <= 20; ++r)
                  s.TypeTable[r].InitValue = "oldI" + std::to_string(r);
          }},
         {"Notation empty leaves the column",
-         Replace(kS, "Notation=表記方法,String,boolean,int,short,double,List,Vector,Boolean,Integer,Short,Long,Double,X,,,,,,,",
+         Replace(kS,
+                 "Notation=表記方法,String,boolean,int,short,double,List,Vector,Boolean,Integer,Short,Long,"
+                 "Double,X,,,,,,,",
                  "Notation="),
          [](auto& s) {
              for (int r = 0; r <= 20; ++r)
@@ -252,11 +264,11 @@ std::vector<LoadCase> LoadCases() {
         {"Keys named otherwise count but are not read",
          WithSection(kS, "CommentMember", "[CommentMember]\nx=zzz\n0=a\n"),
          [](auto& s) { s.CommentMember = "a\r\n\r\n"; }},
-        {"Keys in any order, read by number",
-         WithSection(kS, "CommentMember", "[CommentMember]\n1=b\n0=a\n"),
+        {"Keys in any order, read by number", WithSection(kS, "CommentMember", "[CommentMember]\n1=b\n0=a\n"),
          [](auto& s) { s.CommentMember = "a\r\nb\r\n"; }},
         // Template lines are the bytes after "=" as they stand.
-        {"Template lines raw", WithSection(kS, "CommentSet", "[CommentSet]\n0=\t\t/**  \n1= \"q\" \n2='s'\n3=no tab\n"),
+        {"Template lines raw",
+         WithSection(kS, "CommentSet", "[CommentSet]\n0=\t\t/**  \n1= \"q\" \n2='s'\n3=no tab\n"),
          [](auto& s) { s.CommentSet = "\t\t/**  \r\n \"q\" \r\n's'\r\nno tab\r\n"; }},
         {"Template line cut at 2047 bytes",
          WithSection(kS, "CommentSet", "[CommentSet]\n0=\t" + std::string(3000, 'x') + "\n"),
@@ -270,11 +282,10 @@ TEST(SettingsLoad, EdgeCasesFromTheSample) {
     for (const LoadCase& c : LoadCases()) {
         GenerationSettings expected = DefaultSettings();
         c.change(expected);
-        expected.Modified = true;  // from Before(): the load never touches it
+        expected.Modified = true; // from Before(): the load never touches it
         // The sample's own lines with LF only: the reader takes both line ends.
-        const std::string bytes = std::string(c.name).find("LF") != std::string::npos
-                                      ? Sjis(c.file)
-                                      : FileBytes(c.file);
+        const std::string bytes =
+            std::string(c.name).find("LF") != std::string::npos ? Sjis(c.file) : FileBytes(c.file);
         EXPECT_EQ(Describe(Loaded(bytes)), Describe(expected)) << c.name;
     }
 }
@@ -282,7 +293,8 @@ TEST(SettingsLoad, EdgeCasesFromTheSample) {
 // Saving and loading gives the settings back, however many times.
 TEST(SettingsRoundTrip, DefaultsAndAwkwardTemplatesComeBackExactly) {
     GenerationSettings awkward = DefaultSettings();
-    awkward.CommentMember = "\t\t/**  \r\n * no tab\r\n\"quoted line\"\r\n'single'\r\n \t \r\n\r\n\tlast\t\r\n";
+    awkward.CommentMember =
+        "\t\t/**  \r\n * no tab\r\n\"quoted line\"\r\n'single'\r\n \t \r\n\r\n\tlast\t\r\n";
     awkward.CommentGet = Sjis("\"[説明]\"\r\n\tソ表 \r\n");
     awkward.CommentSet = "";
     awkward.DocStyle = {Sjis("無視データ"), Sjis("項目名"), "a b", "", Sjis("説明")};
@@ -403,7 +415,7 @@ TEST(SettingsLoad, FileThatCannotBeReadIsReportedAndChangesNothing) {
 // Whatever goes wrong, the old file stays exactly as it was, nothing else is left in its folder,
 // and the caller learns why.
 class SettingsSaveFailure : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_ = FileBytes(Replace(kSampleUtf8, "[CommentMember]", "[Mine]\nkeep=1\n[CommentMember]"));
         WriteBytes(file_, old_);
@@ -427,7 +439,8 @@ protected:
 };
 
 TEST_F(SettingsSaveFailure, SystemCallFailuresAtEveryStep) {
-    for (ReplaceStep step : {ReplaceStep::CreateTemp, ReplaceStep::Write, ReplaceStep::Flush, ReplaceStep::Rename}) {
+    for (ReplaceStep step :
+         {ReplaceStep::CreateTemp, ReplaceStep::Write, ReplaceStep::Flush, ReplaceStep::Rename}) {
         InjectReplaceFailureForTesting(step, ENOSPC);
         const SaveResult r = SaveSettings(file_, changed_);
         EXPECT_FALSE(r.ok) << static_cast<int>(step);
@@ -442,7 +455,7 @@ TEST_F(SettingsSaveFailure, SystemCallFailuresAtEveryStep) {
 }
 
 TEST_F(SettingsSaveFailure, ReadOnlyFolder) {
-    fs::permissions(file_, fs::perms::all);  // the file itself may be written
+    fs::permissions(file_, fs::perms::all); // the file itself may be written
     fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const int code = test::RunUnprivileged([&] {
@@ -495,7 +508,8 @@ TEST(SettingsSave, KeepsPermissionsFollowsLinksAndCreatesTheFolder) {
     WriteBytes(file, "[Other]\r\nk=v\r\n");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(SaveSettings(file, DefaultSettings()));
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(ReadBytes(file), "[Other]\r\nk=v\r\n" + FileBytes(kSampleUtf8));
 
     const fs::path link = dir / "link.ini";
@@ -524,7 +538,8 @@ TEST(SettingsPath, DefaultPathAndTheUsersConfigurationFolder) {
     };
     const Case cases[] = {
         {"open file wins", "/opt/p/bin/pelmora", "/data/my.ini", "/x", "/h", false, false, "/data/my.ini"},
-        {"beside the executable", "/opt/p/bin/pelmora", "", "/x", "/h", true, false, "/opt/p/bin/Pelmora.ini"},
+        {"beside the executable", "/opt/p/bin/pelmora", "", "/x", "/h", true, false,
+         "/opt/p/bin/Pelmora.ini"},
         {"read-only folder with a file in it", "/usr/bin/pelmora", "", "/x", "/h", false, true,
          "/usr/bin/Pelmora.ini"},
         {"read-only folder: XDG_CONFIG_HOME", "/usr/bin/pelmora", "", "/x/cfg", "/h", false, false,
@@ -535,7 +550,8 @@ TEST(SettingsPath, DefaultPathAndTheUsersConfigurationFolder) {
          "/h/.config/Pelmora/Pelmora.ini"},
         {"no XDG_CONFIG_HOME", "/usr/bin/pelmora", "", std::nullopt, "/h", false, false,
          "/h/.config/Pelmora/Pelmora.ini"},
-        {"no home either", "/usr/bin/pelmora", "", std::nullopt, std::nullopt, false, false, "/usr/bin/Pelmora.ini"},
+        {"no home either", "/usr/bin/pelmora", "", std::nullopt, std::nullopt, false, false,
+         "/usr/bin/Pelmora.ini"},
         {"double-byte folder name", "/opt/" + Sjis("表") + "/pelmora", "", std::nullopt, "/h", true, false,
          "/opt/" + Sjis("表") + "/Pelmora.ini"},
         {"no executable path", "", "", "/x", "/h", true, false, ""},
@@ -566,7 +582,7 @@ TEST(SettingsPath, LastCharacterOfTheFolderJudgedInCodePage932) {
     const Case cases[] = {
         {"C:\\Tools", '\\', "C:\\Tools\\Pelmora.ini"},
         {"C:\\", '\\', "C:\\Pelmora.ini"},
-        {"C:\\" + Sjis("表"), '\\', "C:\\" + Sjis("表") + "\\Pelmora.ini"},  // 表 ends in 0x5C
+        {"C:\\" + Sjis("表"), '\\', "C:\\" + Sjis("表") + "\\Pelmora.ini"}, // 表 ends in 0x5C
         {"C:\\" + Sjis("ソ") + "\\", '\\', "C:\\" + Sjis("ソ") + "\\Pelmora.ini"},
         {"/usr/bin", '/', "/usr/bin/Pelmora.ini"},
         {"/", '/', "/Pelmora.ini"},
@@ -582,5 +598,5 @@ TEST(SettingsPath, SystemEnvironmentReachesTheRealFolder) {
     EXPECT_EQ(GetSettingsPath(exe, ""), dir / "Pelmora.ini");
 }
 
-}  // namespace
-}  // namespace pelmora
+} // namespace
+} // namespace pelmora

@@ -74,7 +74,7 @@ inline std::string Visible(std::string_view s) {
 // A scratch folder, removed with everything in it at the end of the test. Open to every user, so
 // that an unprivileged child process can reach what the test puts there.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "pelmora-settings-XXXXXX").string();
         if (!::mkdtemp(tmpl.data()))
@@ -91,7 +91,8 @@ public:
                 std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                              std::filesystem::perm_options::add, ec);
         }
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
@@ -99,7 +100,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -127,4 +128,4 @@ inline int RunUnprivileged(const std::function<int()>& body) {
     return code == 99 ? -1 : code;
 }
 
-}  // namespace pelmora::test
+} // namespace pelmora::test

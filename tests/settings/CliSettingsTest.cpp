@@ -1,0 +1,142 @@
+// pelmora-gen with settings files: the built program run end to end.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "SettingsFile.h"
+#include "SettingsTestSupport.h"
+#include "SourceGenerator.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::Sjis;
+using test::TempDir;
+using test::WriteBytes;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs pelmora-gen through the shell, in `dir`, with empty standard input.
+Result RunGen(const TempDir& dir, const std::string& args) {
+    const fs::path out = dir / ".stdout", err = dir / ".stderr";
+    const std::string cmd = "cd '" + dir.path().string() + "' && " + PELMORA_GEN_EXE + " " + args +
+                            " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadBytes(out);
+    r.err = ReadBytes(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
+
+TEST(PelmoraGenSettings, SaveSettingsWritesTheSampleAndGeneratesNothing) {
+    TempDir dir;
+    const Result r = RunGen(dir, "--save-settings new.ini");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadBytes(dir / "new.ini"), ReadBytes(test::DataPath("settings/sample.ini")));
+}
+
+TEST(PelmoraGenSettings, GeneratesWithTheLoadedSettings) {
+    TempDir dir;
+    // Comma-separated rows, brace on its own line, a fixed parameter name, another column order.
+    std::string ini = ReadBytes(test::DataPath("settings/sample.ini"));
+    auto set = [&](const std::string& from, const std::string& to) {
+        ini.replace(ini.find(from), from.size(), to);
+    };
+    set(Sjis("DocStyle=項目名,説明,データ型"), Sjis("DocStyle=データ型,項目名,説明"));
+    set("Separate=0", "Separate=1");
+    set("Scope=1", "Scope=0");
+    set("ParamNameType=1", "ParamNameType=0");
+    set("ParamName_FixName=pValue", "ParamName_FixName=newValue");
+    WriteBytes(dir / "my.ini", ini);
+    WriteBytes(dir / "rows.csv", "String,Address,住所\r\nint,Count,件数\r\n");
+
+    const Result r = RunGen(dir, "--settings my.ini rows.csv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    GenerationSettings s = DefaultSettings();
+    ASSERT_TRUE(LoadSettings(dir / "my.ini", s).complete());
+    const GeneratedSource src = GenerateSource(s, Sjis("String,Address,住所\r\nint,Count,件数\r\n"));
+    std::string expected;
+    ASSERT_TRUE(
+        cp932::ToUtf8(JoinBlocksForCopy({src.memMember, src.memConstructor, src.memGetSet}), expected));
+    EXPECT_EQ(r.out, expected);
+    EXPECT_NE(r.out.find("newValue"), std::string::npos);
+    EXPECT_NE(r.out.find("住所"), std::string::npos);
+
+    const Result defaults = RunGen(dir, "rows.csv");
+    EXPECT_NE(defaults.out, r.out);
+}
+
+TEST(PelmoraGenSettings, LoadThenSaveNormalisesAFileKeepingWhatItDoesNotKnow) {
+    TempDir dir;
+    WriteBytes(dir / "old.ini", ReadBytes(test::DataPath("settings/legacy.ini")));
+    const Result r = RunGen(dir, "--settings old.ini --save-settings old.ini");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadBytes(dir / "old.ini"), ReadBytes(test::DataPath("settings/legacy-saved.ini")));
+}
+
+TEST(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
+    TempDir dir;
+    fs::create_directory(dir / "folder.ini");
+    std::string noItemName = ReadBytes(test::DataPath("settings/sample.ini"));
+    const std::string docStyle = Sjis("DocStyle=項目名,説明,データ型");
+    noItemName.replace(noItemName.find(docStyle), docStyle.size(), Sjis("DocStyle=説明,データ型"));
+    WriteBytes(dir / "noitem.ini", noItemName);
+    WriteBytes(dir / "locked.ini", "[Mine]\r\nk=v\r\n");
+    fs::permissions(dir / "locked.ini", fs::perms::owner_read);
+    WriteBytes(dir / "rows.tsv", "Address\tx\tString\r\n");
+
+    struct Case {
+        std::string args;
+        int status;
+        std::string errorText;
+    };
+    const Case cases[] = {
+        {"--settings missing.ini rows.tsv", 1, "settings file 'missing.ini' does not exist"},
+        {"--settings folder.ini rows.tsv", 1, "cannot read folder.ini: is a folder"},
+        {"--settings noitem.ini rows.tsv", 1, "has no \"項目名\" (item name) column"},
+        {"--save-settings locked.ini", 1, "cannot save locked.ini: the file is read-only"},
+        {"--save-settings folder.ini", 1, "cannot save folder.ini: is a folder"},
+        {"--save-settings new.ini rows.tsv", 2, "give no input file"},
+        {"--settings", 2, "--settings needs a value"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunGen(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_NE(r.err.find(c.errorText), std::string::npos) << c.args << "\n" << r.err;
+    }
+    EXPECT_EQ(ReadBytes(dir / "locked.ini"), "[Mine]\r\nk=v\r\n");
+    EXPECT_FALSE(fs::exists(dir / "new.ini"));
+    // Saving needs no item-name column: it generates nothing.
+    EXPECT_EQ(RunGen(dir, "--settings noitem.ini --save-settings copy.ini").status, 0);
+    EXPECT_EQ(ReadBytes(dir / "copy.ini"), noItemName);
+}
+
+TEST(PelmoraGenSettings, HelpNamesBothOptions) {
+    TempDir dir;
+    const Result r = RunGen(dir, "--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--settings FILE"), std::string::npos);
+    EXPECT_NE(r.out.find("--save-settings FILE"), std::string::npos);
+}
+
+} // namespace
+} // namespace pelmora
