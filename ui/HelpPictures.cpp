@@ -140,7 +140,7 @@ void drawBorders(QPainter& painter) {
 void drawSelection(QPainter& painter) {
     const int bottom = kDataTop + kRowHeight * static_cast<int>(kSampleRows.size());
     const QRect range(columnLeft(1), kDataTop, kSheetWidth - columnLeft(1), bottom - kDataTop);
-    const QRect anchor(columnLeft(1), kDataTop, columnRight(3) - columnLeft(1), kRowHeight);
+    const QRect anchor(columnLeft(1), kDataTop, columnRight(1) - columnLeft(1), kRowHeight);
     QRegion shaded(range);
     shaded -= anchor;
     painter.save();

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -428,6 +429,10 @@ void THelpForm::RenderScreenPictures() {
         return;
     }
     FScreenPicturesRendered = true;
-    Image3->setPixmap(HelpPictures::renderInputPage());
-    imgList02->setPixmap(HelpPictures::renderColumnOrderEditor());
+    // The pictures take the size the controls have today, which is close to the page's plan.
+    for (auto [picture, pixmap] : {std::pair{Image3, HelpPictures::renderInputPage()},
+                                   std::pair{imgList02, HelpPictures::renderColumnOrderEditor()}}) {
+        picture->setPixmap(pixmap);
+        picture->resize(pixmap.deviceIndependentSize().toSize());
+    }
 }

@@ -1,5 +1,6 @@
 // The help window driven through its real widgets, found by their control names.
 #include "THelpForm.h"
+#include "TMainForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -531,28 +533,42 @@ private slots:
 
         const QImage plain = plainSheet->grab().toImage();
         const QImage selected = selectedSheet->grab().toImage();
-        const qreal scale = plain.devicePixelRatio();
-        auto pixel = [scale](const QImage& image, int x, int y) {
-            return image.pixelColor(int(x * scale), int(y * scale));
+        // Share of pure white pixels in a rectangle of the picture, in its own coordinates.
+        auto whiteShare = [](const QImage& image, const QRect& area) {
+            const qreal scale = image.devicePixelRatio();
+            int white = 0;
+            int all = 0;
+            for (int y = int(area.top() * scale); y <= int(area.bottom() * scale); ++y) {
+                for (int x = int(area.left() * scale); x <= int(area.right() * scale); ++x) {
+                    white += image.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+                    ++all;
+                }
+            }
+            return double(white) / all;
         };
-        // Empty cells: column C of the second sample row, and column D of the first, which is the
-        // cell where the selection began.
-        const QPoint emptyShaded(95, 55);
-        const QPoint anchorCell(100, 36);
-        // The header row is yellow in both.
+        // Cells of the sheet: the header row, the number in column A of the third row ("TEL", whose
+        // name stays inside column B), the empty column C of that row, and column B of the first
+        // row, where the selection began.
+        const QRect header(140, 17, 30, 8);
+        const QRect numberCell(3, 64, 20, 11);
+        const QRect emptyCell(87, 64, 16, 11);
+        const QRect anchorCell(30, 32, 50, 11);
         for (const QImage& image : {plain, selected}) {
-            const QColor header = pixel(image, 150, 22);
-            QVERIFY(header.red() > 200 && header.green() > 200 && header.blue() < 200);
+            const QColor yellow = image.pixelColor(int(150 * image.devicePixelRatio()), int(22 * image.devicePixelRatio()));
+            QVERIFY(yellow.red() > 200 && yellow.green() > 200 && yellow.blue() < 200);
+            QCOMPARE(whiteShare(image, header), 0.0);
+            QVERIFY(whiteShare(image, anchorCell) > 0.5);
         }
-        QCOMPARE(pixel(plain, emptyShaded.x(), emptyShaded.y()), QColor(Qt::white));
-        QVERIFY(pixel(selected, emptyShaded.x(), emptyShaded.y()) != QColor(Qt::white));
-        QCOMPARE(pixel(selected, anchorCell.x(), anchorCell.y()), QColor(Qt::white));
-        // Column A (the numbers) is outside the selection.
-        QCOMPARE(pixel(selected, 5, 55), pixel(plain, 5, 55));
+        QCOMPARE(whiteShare(plain, emptyCell), 1.0);
+        QCOMPARE(whiteShare(selected, emptyCell), 0.0);
+        QCOMPARE(whiteShare(selected, numberCell), whiteShare(plain, numberCell));
+        QVERIFY(whiteShare(plain, numberCell) > 0.5);
     }
 
+    // The pictures of the main window come from a throwaway main window that must not outlive them.
     void screenPictures() {
         showAndWait();
+        const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
         select("ソース作成元");
         const QPixmap input = control<QLabel>("Image3")->pixmap();
         QVERIFY(!input.isNull());
@@ -563,6 +579,45 @@ private slots:
         QVERIFY(!editor.isNull());
         QVERIFY(qAbs(editor.deviceIndependentSize().width() - 278) <= 10);
         QVERIFY(qAbs(editor.deviceIndependentSize().height() - 136) <= 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            QVERIFY(!window->inherits("TMainForm"));
+        }
+    }
+
+    // The help command of the main window: the same one help window every time, shown as it was
+    // left and brought to the front.
+    void helpCommandShowsTheOneHelpWindow() {
+        form.reset();
+        StartOptions options;
+        options.loadSettings = false;
+        TMainForm mainForm(nullptr, options);
+        auto* help = new THelpForm(&mainForm);
+        mainForm.setHelpForm(help);
+        mainForm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
+        QVERIFY(!help->isVisible());
+
+        mainForm.btnHelp->click();
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QCOMPARE(help->lblSelColumn->text(), QString("仕様書形式・規約"));
+        help->TreeView->setCurrentItem(help->TreeView->topLevelItem(2));
+
+        mainForm.activateWindow();
+        QTRY_VERIFY(mainForm.isActiveWindow());
+        mainForm.btnHelp->click();
+        QTRY_VERIFY(help->isActiveWindow());
+        QCOMPARE(mainForm.findChildren<THelpForm*>().size(), 1);
+        QCOMPARE(mainForm.HelpForm(), help);
+
+        help->close();
+        QVERIFY(!help->isVisible());
+        mainForm.btnHelp->click();
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QCOMPARE(mainForm.findChildren<THelpForm*>().size(), 1);
+        QCOMPARE(help->lblSelColumn->text(), QString("ソース作成元"));
+        QVERIFY(help->pnlSource->isVisible());
     }
 };
 
