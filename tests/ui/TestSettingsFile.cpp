@@ -1,0 +1,354 @@
+// The main window's side of the settings file: start-up load, open and save commands with their
+// question, the close question, failures reported, and a round trip through the widgets.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "Cp932.h"
+#include "ScriptedPrompts.h"
+#include "SourceGenerator.h"
+#include "TByteLimitEdit.h"
+#include "TMainForm.h"
+#include "TRadioGroup.h"
+#include "TStringGrid.h"
+#include "UiTestUtil.h"
+
+namespace {
+
+const QString kSaveQuestion = QStringLiteral("現在開いているファイルを保存しますか？");
+const QString kCloseQuestion = QStringLiteral("設定した情報が保存されていません。保存しますか？");
+
+// Writes a settings file from UTF-8 text with LF line ends, as code page 932 with CR LF.
+void WriteIni(const QString& path, const QString& text) {
+    std::string bytes;
+    QVERIFY(pelmora::cp932::FromUtf8(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString(), bytes));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+QString ReadIni(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    return QString::fromStdString(pelmora::cp932::ToUtf8Lossy(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+}
+
+const QString kSample = QStringLiteral(
+    "[Option]\n"
+    "DocStyle=説明,項目名,無視データ\n"
+    "Separate=1\n"
+    "Scope=0\n"
+    "NullCase=0\n"
+    "ParamNameType=0\n"
+    "ParamName_FixName=value\n"
+    "ParamName_Prefix=pre,suf\n"
+    "DataType=型,String,文字列\n"
+    "[CommentMember]\n"
+    "0=\t// [説明]\n"
+    "[CommentGet]\n"
+    "0=\t/** get */\n"
+    "[CommentSet]\n");
+
+}  // namespace
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<TMainForm> m_form;
+
+    QString Path(const QString& name) const { return m_dir->filePath(name); }
+
+    TMainForm* Start(const QString& settingsPath) {
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        StartOptions options;
+        options.settingsPath = settingsPath;
+        m_form = std::make_unique<TMainForm>(m_prompts.get(), options);
+        m_form->show();
+        return m_form.get();
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() {
+        m_form.reset();
+        m_prompts.reset();
+        m_dir.reset();
+    }
+
+    void startsWithoutASettingsFile() {
+        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));
+        QVERIFY(!f->Modified());
+        QVERIFY(f->IniFilePath().isEmpty());
+        QCOMPARE(f->GetSettingsPath(), Path(QStringLiteral("Pelmora.ini")));
+        QVERIFY(*f->SettingsShown() == pelmora::DefaultSettings());
+        QVERIFY(m_prompts->asked.isEmpty());
+    }
+
+    void startsWithTheSettingsFileBesideTheProgram() {
+        const QString ini = Path(QStringLiteral("Pelmora.ini"));
+        WriteIni(ini, kSample);
+        TMainForm* f = Start(ini);
+        QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora (%1)").arg(ini));
+        QVERIFY(!f->Modified());
+        QCOMPARE(f->IniFilePath(), ini);
+        QCOMPARE(f->lstSelect2->count(), 3);
+        QCOMPARE(f->lstSelect2->item(0)->text(), QStringLiteral("説明"));
+        QCOMPARE(f->grpSeparateStyle->itemIndex(), 1);
+        QCOMPARE(f->grpScopeStyle->itemIndex(), 0);
+        QCOMPARE(f->grpSetMethod->itemIndex(), 0);
+        // ParamNameType 0: the fixed-name rule with its edit enabled.
+        QVERIFY(f->rdoFixName->isChecked());
+        QVERIFY(f->edtFixName->isEnabled());
+        QVERIFY(!f->edtParamTxt01->isEnabled());
+        QCOMPARE(f->edtFixName->text(), QStringLiteral("value"));
+        QCOMPARE(f->edtParamTxt01->text(), QStringLiteral("pre"));
+        QCOMPARE(f->edtParamTxt02->text(), QStringLiteral("suf"));
+        // A short type-table list fills its rows and leaves the rest as they were.
+        QCOMPARE(f->StringGrid->cell(0, 0), QStringLiteral("型"));
+        QCOMPARE(f->StringGrid->cell(0, 2), QStringLiteral("文字列"));
+        QCOMPARE(f->StringGrid->cell(0, 3), QStringLiteral("int"));
+        QCOMPARE(f->StringGrid->cell(1, 2), QStringLiteral("boolean"));
+        QCOMPARE(f->memMember->toPlainText(), QStringLiteral("\t// [説明]\n"));
+        QCOMPARE(f->memGetMethod->toPlainText(), QStringLiteral("\t/** get */\n"));
+        QCOMPARE(f->memSetMethod->toPlainText(), QString());
+    }
+
+    void startWithAnUnreadableFileSaysSoAndKeepsTheDefaults() {
+        const QString ini = Path(QStringLiteral("Pelmora.ini"));
+        QVERIFY(QDir().mkpath(ini));  // a folder where the file should be
+        TMainForm* f = Start(ini);
+        QCOMPARE(m_prompts->errors().size(), 1);
+        QVERIFY(m_prompts->errors().first().contains(ini));
+        QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));
+        QVERIFY(f->IniFilePath().isEmpty());
+        QVERIFY(!f->Modified());
+        QVERIFY(*f->SettingsShown() == pelmora::DefaultSettings());
+    }
+
+    void openAsksBeforeLeavingAModifiedOpenFile_data() {
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<int>("answer");  // Prompts::Answer
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("yes, then cancel the dialog") << true << int(Prompts::Answer::Yes) << true << true;
+        QTest::newRow("no, then cancel the dialog") << true << int(Prompts::Answer::No) << true << false;
+        QTest::newRow("unmodified: no question") << false << int(Prompts::Answer::Yes) << false << false;
+    }
+    void openAsksBeforeLeavingAModifiedOpenFile() {
+        QFETCH(bool, modify);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, saved);
+        const QString ini = Path(QStringLiteral("Pelmora.ini"));
+        WriteIni(ini, kSample);
+        TMainForm* f = Start(ini);
+        if (modify) {
+            f->grpSeparateStyle->item(0)->click();
+        }
+        m_prompts->answers = {static_cast<Prompts::Answer>(answer)};
+        f->btnOpenIni->click();
+        QCOMPARE(m_prompts->questions(), asked ? QStringList{kSaveQuestion} : QStringList());
+        if (asked) {
+            QVERIFY(!m_prompts->asked.first().offerCancel);
+        }
+        QCOMPARE(ReadIni(ini).contains(QStringLiteral("Separate=0")), saved);
+        // The dialog came next, started in the open file's folder, and was cancelled.
+        QCOMPARE(m_prompts->asked.last().kind, QStringLiteral("open"));
+        QCOMPARE(m_prompts->asked.last().text, m_dir->path());
+        QCOMPARE(m_prompts->asked.last().filters.first(), QStringLiteral("設定ファイル(*.ini)"));
+        QCOMPARE(f->Modified(), modify);
+        QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora (%1)").arg(ini));
+    }
+
+    void openLoadsTheChosenFileWithoutAQuestionWhenNoFileIsOpen() {
+        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        f->edtParamTxt01->setText(QStringLiteral("changed"));
+        QVERIFY(f->Modified());
+        const QString other = Path(QStringLiteral("other.conf"));
+        WriteIni(other, kSample);
+        m_prompts->openNames = {other};
+        f->btnOpenIni->click();
+        QCOMPARE(m_prompts->questions(), QStringList());
+        QVERIFY(!f->Modified());
+        QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora (%1)").arg(other));
+        QCOMPARE(f->IniFilePath(), other);
+        QCOMPARE(f->edtParamTxt01->text(), QStringLiteral("pre"));
+    }
+
+    void openOfAnUnreadableFileChangesNothing() {
+        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        f->edtParamTxt01->setText(QStringLiteral("changed"));
+        const QString folder = Path(QStringLiteral("folder.ini"));
+        QVERIFY(QDir().mkpath(folder));
+        m_prompts->openNames = {folder};
+        f->btnOpenIni->click();
+        QCOMPARE(m_prompts->errors().size(), 1);
+        QVERIFY(m_prompts->errors().first().contains(folder));
+        QVERIFY(f->Modified());
+        QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));
+        QVERIFY(f->IniFilePath().isEmpty());
+        QCOMPARE(f->edtParamTxt01->text(), QStringLiteral("changed"));
+    }
+
+    void saveWritesExactlyTheNameTyped() {
+        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        f->grpScopeStyle->item(0)->click();
+        const QString name = Path(QStringLiteral("mysettings"));
+        m_prompts->saveNames = {name};
+        f->btnSaveIni->click();
+        QCOMPARE(m_prompts->asked.first().text, Path(QStringLiteral("Pelmora.ini")));  // preset name
+        QVERIFY(QFileInfo::exists(name));
+        QVERIFY(!QFileInfo::exists(name + QStringLiteral(".ini")));
+        QVERIFY(ReadIni(name).contains(QStringLiteral("Scope=0\r\n")));
+        QVERIFY(!f->Modified());
+        QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));  // saving does not rename the window
+        QCOMPARE(f->GetSettingsPath(), name);
+        // Overwritten without a question; the dialog now starts from the saved file.
+        f->grpScopeStyle->item(1)->click();
+        m_prompts->saveNames = {name};
+        f->btnSaveIni->click();
+        QCOMPARE(m_prompts->asked.last().text, name);
+        QVERIFY(ReadIni(name).contains(QStringLiteral("Scope=1\r\n")));
+        QCOMPARE(m_prompts->questions(), QStringList());
+    }
+
+    void failedSaveSaysWhyAndKeepsModified() {
+        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        f->grpScopeStyle->item(0)->click();
+        WriteIni(Path(QStringLiteral("plain.txt")), QStringLiteral("x"));
+        const QString target = Path(QStringLiteral("plain.txt/settings.ini"));  // a file used as a folder
+        m_prompts->saveNames = {target};
+        f->btnSaveIni->click();
+        QCOMPARE(m_prompts->errors().size(), 1);
+        QVERIFY(m_prompts->errors().first().startsWith(QStringLiteral("設定ファイルを保存できませんでした。")));
+        QVERIFY(m_prompts->errors().first().contains(target));
+        QVERIFY(f->Modified());
+        QVERIFY(f->IniFilePath().isEmpty());
+        // The close question still comes.
+        m_prompts->answers = {Prompts::Answer::Cancel};
+        QVERIFY(!f->close());
+        QCOMPARE(m_prompts->questions(), QStringList{kCloseQuestion});
+    }
+
+    void closeQuestion_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("saveName");  // what the save dialog returns, empty: cancelled
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("modifiedAfter");
+        QTest::newRow("no closes") << int(Prompts::Answer::No) << QString() << true << true;
+        QTest::newRow("cancel stays") << int(Prompts::Answer::Cancel) << QString() << false << true;
+        QTest::newRow("yes, dialog cancelled: stays") << int(Prompts::Answer::Yes) << QString() << false << true;
+        QTest::newRow("yes, saved: stays, unmodified") << int(Prompts::Answer::Yes) << "saved.ini" << false << false;
+    }
+    void closeQuestion() {
+        QFETCH(int, answer);
+        QFETCH(QString, saveName);
+        QFETCH(bool, closed);
+        QFETCH(bool, modifiedAfter);
+        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        QSignalSpy ended(f, &TMainForm::FormClosed);
+        f->memSetMethod->setPlainText(QStringLiteral("changed"));
+        m_prompts->answers = {static_cast<Prompts::Answer>(answer)};
+        if (!saveName.isEmpty()) {
+            m_prompts->saveNames = {Path(saveName)};
+        }
+        QCOMPARE(f->close(), closed);
+        QCOMPARE(ended.size(), closed ? 1 : 0);
+        QCOMPARE(m_prompts->questions(), QStringList{kCloseQuestion});
+        QVERIFY(m_prompts->asked.first().offerCancel);
+        QCOMPARE(f->Modified(), modifiedAfter);
+        if (!saveName.isEmpty()) {
+            QVERIFY(QFileInfo::exists(Path(saveName)));
+            m_prompts->clear();
+            QVERIFY(f->close());  // saved: the next close asks nothing
+            QCOMPARE(m_prompts->questions(), QStringList());
+        }
+    }
+
+    void unmodifiedWindowClosesWithoutAQuestion() {
+        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        QVERIFY(f->close());
+        QVERIFY(m_prompts->asked.isEmpty());
+    }
+
+    void settingsSurviveSaveAndANewStart() {
+        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        f->show();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        // Every kind of setting, changed through the widgets.
+        f->lstSelect1->setCurrentRow(3);
+        f->lstSelect2->setCurrentRow(0);
+        f->btnRight->click();  // 項目名, 無視データ, 説明, データ型
+        f->grpSeparateStyle->item(1)->click();
+        f->grpScopeStyle->item(0)->click();
+        f->grpSetMethod->item(0)->click();
+        f->rdoFixName->click();
+        f->edtFixName->setFocus();
+        f->edtFixName->selectAll();
+        TypeText(f->edtFixName, QStringLiteral("値"));
+        f->rdoChgName->click();
+        f->edtParamTxt02->setFocus();
+        TypeText(f->edtParamTxt02, QStringLiteral("Val"));
+        f->StringGrid->setFocus();
+        f->StringGrid->setCurrentCell(13, 0);  // row 14, first empty row
+        QTest::keyClick(f->StringGrid, Qt::Key_Z);
+        f->StringGrid->setCurrentCell(13, 1);
+        QTest::keyClick(f->StringGrid, Qt::Key_Z);
+        QTest::keyClick(f->StringGrid->openEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        f->PageControl->setCurrentWidget(f->tabComment);
+        f->memGetMethod->setFocus();
+        f->memGetMethod->moveCursor(QTextCursor::End);
+        TypeText(f->memGetMethod, QStringLiteral("\t * 作成者\n"));
+        const std::optional<pelmora::GenerationSettings> before = f->SettingsShown();
+        QVERIFY(before.has_value());
+        QCOMPARE(before->TypeTable[14].DataType, std::string("z"));
+        QCOMPARE(before->ParamSuffix, std::string("Val"));
+
+        const QString saved = Path(QStringLiteral("round.ini"));
+        m_prompts->saveNames = {saved};
+        f->btnSaveIni->click();
+        QVERIFY(m_prompts->errors().isEmpty());
+        QVERIFY(!f->Modified());
+
+        ScriptedPrompts prompts2;
+        StartOptions options;
+        options.settingsPath = saved;
+        TMainForm second(&prompts2, options);
+        std::optional<pelmora::GenerationSettings> after = second.SettingsShown();
+        QVERIFY(after.has_value());
+        QVERIFY(!second.Modified());
+        after->Modified = before->Modified;  // the flag is the window's, not the file's
+        QVERIFY(*after == *before);
+        const std::string input = "Address,\x8f\x5a\x8f\x8a,String\r\ncount,x,z\r\n";
+        const pelmora::GeneratedSource a = pelmora::GenerateSource(*before, input);
+        const pelmora::GeneratedSource b = pelmora::GenerateSource(*after, input);
+        QVERIFY(!a.memGetSet.empty());
+        QVERIFY(a.memMember == b.memMember && a.memConstructor == b.memConstructor && a.memGetSet == b.memGetSet);
+    }
+};
+
+QTEST_MAIN(TestSettingsFile)
+#include "TestSettingsFile.moc"
