@@ -326,6 +326,7 @@ private slots:
         QVERIFY(before.has_value());
         QCOMPARE(before->TypeTable[14].DataType, std::string("z"));
         QCOMPARE(before->ParamSuffix, std::string("Val"));
+        QVERIFY(before->CommentGet.ends_with("\t */\r\n\t * \x8d\xec\x90\xac\x8e\xd2\r\n"));
 
         const QString saved = Path(QStringLiteral("round.ini"));
         m_prompts->saveNames = {saved};
