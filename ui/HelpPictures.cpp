@@ -9,8 +9,8 @@ QFont HelpWindowFont(bool bold) {
     QFont font;
     // IPAPGothic first among the stand-ins: it was drawn to MS PGothic's widths, so the fixed-size
     // labels of the pages keep their line breaks.
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
     font.setPixelSize(12);
     font.setBold(bold);
     return font;
@@ -52,8 +52,12 @@ const QColor kHeaderYellow(0xFF, 0xFF, 0x99);
 const QColor kGridLine(0xC0, 0xC0, 0xC0);
 const QColor kSelectionShade(0x31, 0x6A, 0xC5, 0x50);
 
-int columnLeft(int column) { return kColumnX[static_cast<size_t>(column)]; }
-int columnRight(int column) { return kColumnX[static_cast<size_t>(column) + 1]; }
+int columnLeft(int column) {
+    return kColumnX[static_cast<size_t>(column)];
+}
+int columnRight(int column) {
+    return kColumnX[static_cast<size_t>(column) + 1];
+}
 
 // A cell's text; text wider than its cell runs on into the empty cells to the right, over their grid
 // lines, as a spreadsheet shows it.
@@ -64,11 +68,12 @@ void drawCellText(QPainter& painter, int column, int top, const QString& text, Q
     const int textWidth = metrics.horizontalAdvance(text);
     if (textWidth + 2 * kPadding > width && !(align & Qt::AlignRight)) {
         painter.fillRect(QRect(left + 1, top + 1, textWidth + 2 * kPadding, kRowHeight - 1), Qt::white);
-        painter.drawText(QRect(left + kPadding, top, textWidth + kPadding, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         text);
+        painter.drawText(QRect(left + kPadding, top, textWidth + kPadding, kRowHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
         return;
     }
-    painter.drawText(QRect(left + kPadding, top, width - 2 * kPadding, kRowHeight), align | Qt::AlignVCenter, text);
+    painter.drawText(QRect(left + kPadding, top, width - 2 * kPadding, kRowHeight), align | Qt::AlignVCenter,
+                     text);
 }
 
 void drawColumnLetters(QPainter& painter) {
@@ -96,9 +101,11 @@ void drawHeaderRow(QPainter& painter) {
         int last;
         const char* text;
     };
-    const Merged cells[] = {{0, 0, "№"}, {1, 3, "項目名"}, {4, 4, "データ型"}, {5, 6, "関連テーブル"}, {7, 7, "説明"}};
+    const Merged cells[] = {
+        {0, 0, "№"}, {1, 3, "項目名"}, {4, 4, "データ型"}, {5, 6, "関連テーブル"}, {7, 7, "説明"}};
     for (const Merged& cell : cells) {
-        const QRect rect(columnLeft(cell.first), kHeaderTop, columnRight(cell.last) - columnLeft(cell.first), height);
+        const QRect rect(columnLeft(cell.first), kHeaderTop, columnRight(cell.last) - columnLeft(cell.first),
+                         height);
         painter.drawText(rect, Qt::AlignCenter, QString::fromUtf8(cell.text));
     }
 }
@@ -159,7 +166,9 @@ THelpSheetPicture::THelpSheetPicture(Look look, QWidget* parent) : QWidget(paren
     setFont(HelpWindowFont());
 }
 
-QSize THelpSheetPicture::sizeHint() const { return {kSheetWidth, kSheetHeight}; }
+QSize THelpSheetPicture::sizeHint() const {
+    return {kSheetWidth, kSheetHeight};
+}
 
 void THelpSheetPicture::paintEvent(QPaintEvent*) {
     QPainter painter(this);

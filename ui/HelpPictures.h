@@ -13,7 +13,7 @@ QFont HelpWindowFont(bool bold = false);
 
 class THelpSheetPicture : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum class Look {
         Plain,         // the sheet as the user finds it
         RangeSelected, // columns B to H of the sample rows selected, ready to copy
@@ -23,10 +23,10 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     Look FLook;
 };
 

@@ -4,11 +4,11 @@
 #include "HelpPictures.h"
 #include "TMainForm.h"
 
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QGroupBox>
 
 #include <memory>
 
@@ -28,9 +28,9 @@ std::unique_ptr<TMainForm> makeOffscreenMainForm() {
 // picture shows them as the user sees them while working in the window.
 void drawAsActive(QWidget* widget) {
     QPalette palette = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText, QPalette::Base,
-                                     QPalette::Window, QPalette::Text, QPalette::WindowText, QPalette::Button,
-                                     QPalette::ButtonText}) {
+    for (QPalette::ColorRole role :
+         {QPalette::Highlight, QPalette::HighlightedText, QPalette::Base, QPalette::Window, QPalette::Text,
+          QPalette::WindowText, QPalette::Button, QPalette::ButtonText}) {
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     }
     widget->setPalette(palette);
@@ -55,8 +55,8 @@ QPixmap renderInputPage() {
 QPixmap renderColumnOrderEditor() {
     const std::unique_ptr<TMainForm> form = makeOffscreenMainForm();
     form->lstSelect2->clear();
-    form->lstSelect2->addItems({QStringLiteral("項目名"), QStringLiteral("データ型"), QStringLiteral("無視データ"),
-                                QStringLiteral("説明")});
+    form->lstSelect2->addItems({QStringLiteral("項目名"), QStringLiteral("データ型"),
+                                QStringLiteral("無視データ"), QStringLiteral("説明")});
     const QList<QListWidgetItem*> description =
         form->lstSelect1->findItems(QStringLiteral("説明"), Qt::MatchExactly);
     if (!description.isEmpty()) {

@@ -15,6 +15,8 @@ struct ControlText {
 };
 
 const QList<ControlText>& allTexts() {
+    // One literal per line of text, never split, so that a line can be found and compared whole.
+    // clang-format off
     static const QList<ControlText> texts = {
         {"memMethod",
          {
@@ -53,19 +55,15 @@ const QList<ControlText>& allTexts() {
         {"Label9", {"コピーした状態で、ソース作成元に貼り付けます。"}},
         // The square bracket that opens and the corner bracket that closes are the published wording.
         {"Label10",
-         {"その後、[ソース作成ボタン」を押してください。Beanソースに変換した部分が書き込まれたウィンドウが表示"
-          "されます。"}},
+         {"その後、[ソース作成ボタン」を押してください。Beanソースに変換した部分が書き込まれたウィンドウが表示されます。"}},
         {"Label11",
          {"思ったとおりのソースになっていない場合、[仕様書項目の並び]や[コメント規約]を見直してみてください。"}},
         {"lblList02",
-         {"それぞれの仕様書の形式に合わせて、Beanの作成に必要な項目の並びを決定します。例えば、以下のような仕様"
-          "書の場合、項目の並びは・・・"}},
+         {"それぞれの仕様書の形式に合わせて、Beanの作成に必要な項目の並びを決定します。例えば、以下のような仕様書の場合、項目の並びは・・・"}},
         {"lblList01",
-         {"項目名→データ型→関連テーブル（＝この場合、無視してよい項目）→説明　と並んでいるため、並び順は以下の"
-          "ように設定します。"}},
+         {"項目名→データ型→関連テーブル（＝この場合、無視してよい項目）→説明　と並んでいるため、並び順は以下のように設定します。"}},
         {"lblList03",
-         {"サンプルのように、[項目名]はB列にあり、次の[データ型]はE列にあるため、C列、D列は空になりますが、空デ"
-          "ータは無視するため、並び順としては、項目名→データ型→無視データ→説明　となります。"}},
+         {"サンプルのように、[項目名]はB列にあり、次の[データ型]はE列にあるため、C列、D列は空になりますが、空データは無視するため、並び順としては、項目名→データ型→無視データ→説明　となります。"}},
         {"memSeparate",
          {
              "仕様書内の各項目の区切り方として、区切り文字を指定してください。",
@@ -138,17 +136,23 @@ const QList<ControlText>& allTexts() {
              "必要な部分には、\"[データ型]\"という文字列を埋め込みます。",
          }},
     };
+    // clang-format on
     return texts;
 }
 
 } // namespace
 
-QString caption() { return QStringLiteral("Pelmoraについて"); }
+QString caption() {
+    return QStringLiteral("Pelmoraについて");
+}
 
-QString treeLabel() { return QStringLiteral("項目(&C)："); }
+QString treeLabel() {
+    return QStringLiteral("項目(&C)：");
+}
 
 QStringList topTopics() {
-    return {QStringLiteral("仕様書形式・規約"), QStringLiteral("コメント規約"), QStringLiteral("ソース作成元")};
+    return {QStringLiteral("仕様書形式・規約"), QStringLiteral("コメント規約"),
+            QStringLiteral("ソース作成元")};
 }
 
 QStringList methodSubTopics() {

@@ -35,10 +35,10 @@ const QColor kCaptionText(Qt::white);
 
 // The topic tree with connecting lines and boxed expand buttons, whatever the widget style draws.
 class THelpTree : public QTreeWidget {
-public:
+  public:
     using QTreeWidget::QTreeWidget;
 
-protected:
+  protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override {
         const int indent = indentation();
         const QBrush dots(palette().color(QPalette::Dark), Qt::Dense4Pattern);

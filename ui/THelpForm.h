@@ -13,7 +13,7 @@ class THelpSheetPicture;
 
 class THelpForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit THelpForm(QWidget* parent = nullptr);
 
     // Left side: the topic tree under its label.
@@ -63,10 +63,10 @@ public:
     void TreeViewChange(QTreeWidgetItem* Node);
     void pnlClTopResize();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void ShowMethodPanel();
     void ShowCommentPanel();
     void ShowSourcePanel();

@@ -21,24 +21,25 @@ namespace {
 const QString W = QStringLiteral("\u3000");
 
 const QStringList kPages = {"pnlMethod01", "pnlComment", "pnlSource", "pnlMethod02"};
-const QStringList kMethod02Elements = {"imgList01",   "imgList02", "lblList01",    "lblList02",
-                                       "lblList03",   "memSeparate", "memScope",   "memSetMethod",
+const QStringList kMethod02Elements = {"imgList01",    "imgList02",   "lblList01", "lblList02",
+                                       "lblList03",    "memSeparate", "memScope",  "memSetMethod",
                                        "memParameter", "memDataType"};
 const QStringList kSubTopic0Elements = {"imgList01", "imgList02", "lblList01", "lblList02", "lblList03"};
 
 // Visibility as the window itself sets it, whether or not the window is on screen yet.
-bool shown(const QWidget* widget) { return !widget->isHidden(); }
+bool shown(const QWidget* widget) {
+    return !widget->isHidden();
+}
 
 } // namespace
 
 class TestHelpForm : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<THelpForm> form;
 
-    template <typename T = QWidget>
-    T* control(const QString& name) const {
+    template <typename T = QWidget> T* control(const QString& name) const {
         T* widget = form->findChild<T*>(name);
         if (widget == nullptr) {
             qFatal("no control named %s", qPrintable(name));
@@ -82,12 +83,13 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
-private slots:
+  private slots:
     void init() { form = std::make_unique<THelpForm>(); }
     void cleanup() { form.reset(); }
 
     void windowAndTopicTree() {
         QCOMPARE(form->windowTitle(), QString("Pelmoraについて"));
+        QCOMPARE(form->pos(), QPoint(319, 159));
         QVERIFY(form->windowFlags().testFlag(Qt::Tool));
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
@@ -101,9 +103,12 @@ private slots:
         QCOMPARE(tree->topLevelItem(2)->text(0), QString("ソース作成元"));
         QCOMPARE(tree->topLevelItem(1)->childCount(), 0);
         QCOMPARE(tree->topLevelItem(2)->childCount(), 0);
-        const QStringList subTopics = {"仕様書項目の並び",           "区切り方",
-                                       "スコープ形式",               "setメソッド 代入仕様",
-                                       "setメソッド パラメタ名命名規約", "データ型と初期値"};
+        const QStringList subTopics = {"仕様書項目の並び",
+                                       "区切り方",
+                                       "スコープ形式",
+                                       "setメソッド 代入仕様",
+                                       "setメソッド パラメタ名命名規約",
+                                       "データ型と初期値"};
         QTreeWidgetItem* first = tree->topLevelItem(0);
         QCOMPARE(first->childCount(), int(subTopics.size()));
         for (int i = 0; i < first->childCount(); ++i) {
@@ -113,6 +118,11 @@ private slots:
         }
         QCOMPARE(tree->indentation(), 19);
         QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+        showAndWait();
+        QCOMPARE(control("pnlLeft")->width(), 153);
+        QCOMPARE(control("pnlClTop")->height(), 23);
+        QCOMPARE(form->lblSelColumn->geometry(), QRect(4, 3, control("pnlClTop")->width() - 8, 17));
     }
 
     // What the first help command shows, both before and after the window reaches the screen.
@@ -146,29 +156,29 @@ private slots:
 
         QTest::newRow("sheet format") << QStringList{"コメント規約", "仕様書形式・規約"} << "仕様書形式・規約"
                                       << "pnlMethod01" << QStringList{};
-        QTest::newRow("column order") << QStringList{"仕様書項目の並び"} << "仕様書項目の並び" << "pnlMethod02"
-                                      << kSubTopic0Elements;
+        QTest::newRow("column order") << QStringList{"仕様書項目の並び"} << "仕様書項目の並び"
+                                      << "pnlMethod02" << kSubTopic0Elements;
         QTest::newRow("separator after column order")
-            << QStringList{"仕様書項目の並び", "区切り方"} << "区切り方" << "pnlMethod02"
-            << QStringList{"memSeparate"};
-        QTest::newRow("brace style") << QStringList{"スコープ形式"} << "スコープ形式" << "pnlMethod02"
-                                     << QStringList{"memScope"};
+            << QStringList{"仕様書項目の並び", "区切り方"} << "区切り方"
+            << "pnlMethod02" << QStringList{"memSeparate"};
+        QTest::newRow("brace style") << QStringList{"スコープ形式"} << "スコープ形式"
+                                     << "pnlMethod02" << QStringList{"memScope"};
         QTest::newRow("brace style back from comments")
-            << QStringList{"区切り方", "コメント規約", "スコープ形式"} << "スコープ形式" << "pnlMethod02"
-            << QStringList{"memScope"};
+            << QStringList{"区切り方", "コメント規約", "スコープ形式"} << "スコープ形式"
+            << "pnlMethod02" << QStringList{"memScope"};
         QTest::newRow("null rule, ASCII blank in title")
-            << QStringList{"setメソッド 代入仕様"} << "setメソッド 代入仕様" << "pnlMethod02"
-            << QStringList{"memSetMethod"};
+            << QStringList{"setメソッド 代入仕様"} << "setメソッド 代入仕様"
+            << "pnlMethod02" << QStringList{"memSetMethod"};
         QTest::newRow("naming rule, ASCII blank in title")
             << QStringList{"setメソッド パラメタ名命名規約"} << "setメソッド パラメタ名命名規約"
             << "pnlMethod02" << QStringList{"memParameter"};
-        QTest::newRow("data types") << QStringList{"データ型と初期値"} << "データ型と初期値" << "pnlMethod02"
-                                    << QStringList{"memDataType"};
+        QTest::newRow("data types") << QStringList{"データ型と初期値"} << "データ型と初期値"
+                                    << "pnlMethod02" << QStringList{"memDataType"};
         QTest::newRow("column order after data types")
-            << QStringList{"データ型と初期値", "仕様書項目の並び"} << "仕様書項目の並び" << "pnlMethod02"
-            << kSubTopic0Elements;
-        QTest::newRow("comments") << QStringList{"区切り方", "コメント規約"} << "コメント規約" << "pnlComment"
-                                  << QStringList{};
+            << QStringList{"データ型と初期値", "仕様書項目の並び"} << "仕様書項目の並び"
+            << "pnlMethod02" << kSubTopic0Elements;
+        QTest::newRow("comments") << QStringList{"区切り方", "コメント規約"} << "コメント規約"
+                                  << "pnlComment" << QStringList{};
         QTest::newRow("source input") << QStringList{"仕様書項目の並び", "ソース作成元"} << "ソース作成元"
                                       << "pnlSource" << QStringList{};
     }
@@ -220,10 +230,16 @@ private slots:
         for (const Step& step : down) {
             QTest::keyClick(form->TreeView, Qt::Key_Down);
             check(step);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
         }
         for (qsizetype i = down.size() - 2; i >= 0; --i) {
             QTest::keyClick(form->TreeView, Qt::Key_Up);
             check(down[i]);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
         }
         QTest::keyClick(form->TreeView, Qt::Key_Up);
         check({"仕様書形式・規約", "pnlMethod01", {}});
@@ -305,11 +321,13 @@ private slots:
                                           W + W + "・データ型と初期値",
                                       };
         QTest::newRow("Label3") << "Label3"
-                                << QStringList{"メンバ宣言部、getメソッド、setメソッドのソースを作成する時に追加"
-                                               "するコメントです。"};
+                                << QStringList{
+                                       "メンバ宣言部、getメソッド、setメソッドのソースを作成する時に追加"
+                                       "するコメントです。"};
         QTest::newRow("Label4") << "Label4"
-                                << QStringList{"キーワードとして、[項目名]、[データ型]、[説明]と[パラメタ名]を埋め"
-                                               "込むことができます。"};
+                                << QStringList{
+                                       "キーワードとして、[項目名]、[データ型]、[説明]と[パラメタ名]を埋め"
+                                       "込むことができます。"};
         QTest::newRow("memComment") << "memComment"
                                     << QStringList{
                                            QString(3, ' ') + "/**",
@@ -326,47 +344,58 @@ private slots:
                                            QString(4, ' ') + "*/",
                                        };
         QTest::newRow("Label6") << "Label6"
-                                << QStringList{"キーワード以外の文字列は置換せずに、そのまま書き込みますので、コーデ"
-                                               "ィング規約等に合わせて、修正してください。"};
+                                << QStringList{
+                                       "キーワード以外の文字列は置換せずに、そのまま書き込みますので、コーデ"
+                                       "ィング規約等に合わせて、修正してください。"};
         QTest::newRow("Label7") << "Label7"
-                                << QStringList{"仕様書のBean生成に必要な部分をクリップボードにコピーして貼り付けま"
-                                               "す。"};
+                                << QStringList{
+                                       "仕様書のBean生成に必要な部分をクリップボードにコピーして貼り付けま"
+                                       "す。"};
         QTest::newRow("Label8") << "Label8"
-                                << QStringList{"例えば、" + QString(QChar(0x300E)) + "仕様書形式" +
-                                               QString(QChar(0x300F)) +
-                                               "で紹介したサンプルでは、B列の該当行からH列の該当行までをコピーし"
-                                               "ます。"};
+                                << QStringList{
+                                       "例えば、" + QString(QChar(0x300E)) + "仕様書形式" +
+                                       QString(QChar(0x300F)) +
+                                       "で紹介したサンプルでは、B列の該当行からH列の該当行までをコピーし"
+                                       "ます。"};
         QTest::newRow("Label9") << "Label9" << QStringList{"コピーした状態で、ソース作成元に貼り付けます。"};
         // An ASCII square bracket opens and a corner bracket closes, as published.
         QTest::newRow("Label10") << "Label10"
-                                 << QStringList{"その後、[ソース作成ボタン" + QString(QChar(0x300D)) +
-                                                "を押してください。Beanソースに変換した部分が書き込まれたウィン"
-                                                "ドウが表示されます。"};
+                                 << QStringList{
+                                        "その後、[ソース作成ボタン" + QString(QChar(0x300D)) +
+                                        "を押してください。Beanソースに変換した部分が書き込まれたウィン"
+                                        "ドウが表示されます。"};
         QTest::newRow("Label11") << "Label11"
-                                 << QStringList{"思ったとおりのソースになっていない場合、[仕様書項目の並び]や[コメ"
-                                                "ント規約]を見直してみてください。"};
+                                 << QStringList{
+                                        "思ったとおりのソースになっていない場合、[仕様書項目の並び]や[コメ"
+                                        "ント規約]を見直してみてください。"};
         QTest::newRow("lblList02") << "lblList02"
-                                   << QStringList{"それぞれの仕様書の形式に合わせて、Beanの作成に必要な項目の並びを"
-                                                  "決定します。例えば、以下のような仕様書の場合、項目の並びは" +
-                                                  QString(3, QChar(0x30FB))};
+                                   << QStringList{
+                                          "それぞれの仕様書の形式に合わせて、Beanの作成に必要な項目の並びを"
+                                          "決定します。例えば、以下のような仕様書の場合、項目の並びは" +
+                                          QString(3, QChar(0x30FB))};
         QTest::newRow("lblList01") << "lblList01"
-                                   << QStringList{"項目名→データ型→関連テーブル" + QString(QChar(0xFF08)) + QChar(0xFF1D) +
-                                                  "この場合、無視してよい項目" + QChar(0xFF09) + "→説明" + W +
+                                   << QStringList{"項目名→データ型→関連テーブル" + QString(QChar(0xFF08)) +
+                                                  QChar(0xFF1D) + "この場合、無視してよい項目" +
+                                                  QChar(0xFF09) + "→説明" + W +
                                                   "と並んでいるため、並び順は以下のように設定します。"};
         QTest::newRow("lblList03") << "lblList03"
-                                   << QStringList{"サンプルのように、[項目名]はB列にあり、次の[データ型]はE列にある"
-                                                  "ため、C列、D列は空になりますが、空データは無視するため、並び順と"
-                                                  "しては、項目名→データ型→無視データ→説明" +
-                                                  W + "となります。"};
-        QTest::newRow("memSeparate") << "memSeparate"
-                                     << QStringList{
-                                            "仕様書内の各項目の区切り方として、区切り文字を指定してください。",
-                                            "",
-                                            W + W + "・TAB区切り" + W + "(Excelから直接貼り付ける場合はTAB区切り"
-                                                "です" + QChar(0xFF09),
-                                            "",
-                                            W + W + "・カンマ( , )区切り",
-                                        };
+                                   << QStringList{
+                                          "サンプルのように、[項目名]はB列にあり、次の[データ型]はE列にある"
+                                          "ため、C列、D列は空になりますが、空データは無視するため、並び順と"
+                                          "しては、項目名→データ型→無視データ→説明" +
+                                          W + "となります。"};
+        QTest::newRow("memSeparate")
+            << "memSeparate"
+            << QStringList{
+                   "仕様書内の各項目の区切り方として、区切り文字を指定してください。",
+                   "",
+                   W + W + "・TAB区切り" + W +
+                       "(Excelから直接貼り付ける場合はTAB区切り"
+                       "です" +
+                       QChar(0xFF09),
+                   "",
+                   W + W + "・カンマ( , )区切り",
+               };
         QTest::newRow("memScope") << "memScope"
                                   << QStringList{
                                          "スコープ形式を指定してください。",
@@ -390,7 +419,9 @@ private slots:
             << QStringList{
                    "setメソッドでのパラメタ値がnullの場合の代入仕様を指定します。",
                    "",
-                   W + W + "・パラメタがnullの場合に代入しないときは、setメソッド内で if 文を自動的に追加します。",
+                   W + W +
+                       "・パラメタがnullの場合に代入しないときは、setメソッド内で if "
+                       "文を自動的に追加します。",
                    "",
                    W + W + "・パラメタがnullの場合も代入するときは、setメソッド内で無条件に代入します。",
                };
@@ -405,36 +436,38 @@ private slots:
                    W + W + W + "パラメタ名を指定してください。",
                    "",
                    W + W + "・項目名から加工する",
-                   W + W + W + "項目名の前後に文字列を付加してパラメタ名を生成する場合、こちらを選択してください。",
+                   W + W + W +
+                       "項目名の前後に文字列を付加してパラメタ名を生成する場合、こちらを選択してください。",
                    W + W + W + "例えば、項目名が \"Address\" でパラメタ名を \"pAddress\" にする場合は、",
                    W + W + W + "[項目名]の前に \"p\" と入力して、後ろには何も入力しません。",
                };
-        QTest::newRow("memDataType") << "memDataType"
-                                     << QStringList{
-                                            "仕様書の中にデータ型が記載されている場合、Beanソース生成時に利用できます。",
-                                            "",
-                                            W + W + "・メンバ宣言時",
-                                            W + W + "・コンストラクタでの初期値設定",
-                                            W + W + "・各コメント",
-                                            "",
-                                            QString(QChar(0xFF1C)) + "データ型" + QChar(0xFF1E),
-                                            W + W + "javaのデータ型名です。",
-                                            W + W + "ユーザ定義型も記入可能です。",
-                                            "",
-                                            QString(QChar(0xFF1C)) + "表記方法" + QChar(0xFF1E),
-                                            W + W + "データ型と対応する、仕様書での表記方法を記入します。",
-                                            W + W + "データ型はStringでも仕様書では" + QChar(0x300C) + "文字" +
-                                                QChar(0x300D) + "と表記する場合は、",
-                                            W + W + "ここに \"文字\"と記入します。",
-                                            "",
-                                            QString(QChar(0xFF1C)) + "初期値" + QChar(0xFF1E),
-                                            W + W + "それぞれのデータ型に合わせた初期値を設定できます。",
-                                            W + W + "ここで指定された値をコンストラクタで代入します。",
-                                            "",
-                                            "なお、仕様書の中にデータ型が含まれていない場合、生成したソースのデー"
-                                            "タ型が",
-                                            "必要な部分には、\"[データ型]\"という文字列を埋め込みます。",
-                                        };
+        QTest::newRow("memDataType")
+            << "memDataType"
+            << QStringList{
+                   "仕様書の中にデータ型が記載されている場合、Beanソース生成時に利用できます。",
+                   "",
+                   W + W + "・メンバ宣言時",
+                   W + W + "・コンストラクタでの初期値設定",
+                   W + W + "・各コメント",
+                   "",
+                   QString(QChar(0xFF1C)) + "データ型" + QChar(0xFF1E),
+                   W + W + "javaのデータ型名です。",
+                   W + W + "ユーザ定義型も記入可能です。",
+                   "",
+                   QString(QChar(0xFF1C)) + "表記方法" + QChar(0xFF1E),
+                   W + W + "データ型と対応する、仕様書での表記方法を記入します。",
+                   W + W + "データ型はStringでも仕様書では" + QChar(0x300C) + "文字" + QChar(0x300D) +
+                       "と表記する場合は、",
+                   W + W + "ここに \"文字\"と記入します。",
+                   "",
+                   QString(QChar(0xFF1C)) + "初期値" + QChar(0xFF1E),
+                   W + W + "それぞれのデータ型に合わせた初期値を設定できます。",
+                   W + W + "ここで指定された値をコンストラクタで代入します。",
+                   "",
+                   "なお、仕様書の中にデータ型が含まれていない場合、生成したソースのデー"
+                   "タ型が",
+                   "必要な部分には、\"[データ型]\"という文字列を埋め込みます。",
+               };
     }
 
     void helpTexts() {
@@ -488,9 +521,10 @@ private slots:
     // shorter than its text, nothing outside its page, and no two elements on top of each other.
     void everyPageFitsItsText() {
         showAndWait();
-        const QStringList topics = {"仕様書形式・規約", "仕様書項目の並び", "区切り方", "スコープ形式",
-                                    "setメソッド 代入仕様", "setメソッド パラメタ名命名規約", "データ型と初期値",
-                                    "コメント規約", "ソース作成元"};
+        const QStringList topics = {
+            "仕様書形式・規約", "仕様書項目の並び",     "区切り方",
+            "スコープ形式",     "setメソッド 代入仕様", "setメソッド パラメタ名命名規約",
+            "データ型と初期値", "コメント規約",         "ソース作成元"};
         for (const QString& text : topics) {
             select(text);
             const QString pageName = shownPages().value(0);
@@ -507,7 +541,8 @@ private slots:
                     QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(what));
                 }
                 if (auto* area = qobject_cast<QTextEdit*>(child)) {
-                    QVERIFY2(area->document()->size().height() <= area->viewport()->height(), qPrintable(what));
+                    QVERIFY2(area->document()->size().height() <= area->viewport()->height(),
+                             qPrintable(what));
                 }
             }
             for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -554,7 +589,8 @@ private slots:
         const QRect emptyCell(87, 64, 16, 11);
         const QRect anchorCell(30, 32, 50, 11);
         for (const QImage& image : {plain, selected}) {
-            const QColor yellow = image.pixelColor(int(150 * image.devicePixelRatio()), int(22 * image.devicePixelRatio()));
+            const QColor yellow =
+                image.pixelColor(int(150 * image.devicePixelRatio()), int(22 * image.devicePixelRatio()));
             QVERIFY(yellow.red() > 200 && yellow.green() > 200 && yellow.blue() < 200);
             QCOMPARE(whiteShare(image, header), 0.0);
             QVERIFY(whiteShare(image, anchorCell) > 0.5);
