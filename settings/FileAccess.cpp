@@ -152,10 +152,13 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
     // system, and the same folder is the one place sure to be on the target's.
     std::random_device rd;
     std::mt19937 rng(rd());
+    std::string base(1, '.');
+    base += target.filename().string();
+    base += ".tmp";
     fs::path temp;
     int rawFd = -1;
     for (int attempt = 0; attempt < 100 && rawFd < 0; ++attempt) {
-        temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(rng() % 1000000));
+        temp = folder / (base + std::to_string(rng() % 1000000));
         if (Injected(ReplaceStep::CreateTemp))
             return Fail(Reason(errno));
         rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
