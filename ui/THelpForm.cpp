@@ -97,7 +97,6 @@ QLabel* makeLabel(QWidget* page, const char* name, int left, int top, int width,
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setText(HelpTexts::text(name));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setGeometry(left, top, width, std::max(height, label->heightForWidth(width)));
     return label;
 }
