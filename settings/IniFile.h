@@ -55,8 +55,8 @@ class IniFile {
     std::optional<std::string> ReadRaw(std::string_view section, std::string_view key) const;
 
     // ReadString's text as a signed 32-bit whole number, decimal or hexadecimal behind "0x", "0X"
-    // or "$" (up to 8 hex digits, taken as the 32-bit pattern); `def` for a missing key, an empty
-    // value, other characters or a number that does not fit.
+    // or "$" (a hexadecimal value up to FFFFFFFF is the 32-bit pattern, so "$FFFFFFFF" is -1); `def`
+    // for a missing key, an empty value, other characters or a number that does not fit.
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
 
     // The key names of a section in file order, as far as they fit the 16,384-byte key list.

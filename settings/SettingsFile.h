@@ -58,8 +58,9 @@ struct SaveResult {
 
 // Writes `settings` (all but Modified) to the file at `path`. Keys and sections of an existing file
 // that the program does not know are kept; the three comment sections are rewritten whole and move
-// to the end of the file, as erasing and rewriting them key by key would leave them. The file is
-// replaced atomically (see ReplaceFileAtomically): on failure it is left exactly as it was.
+// to the end of the file, as erasing and rewriting them key by key would leave them (an empty
+// template leaves no section at all; it loads back empty). The file is replaced atomically (see
+// ReplaceFileAtomically): on failure it is left exactly as it was.
 SaveResult SaveSettings(const std::filesystem::path& path, const GenerationSettings& settings);
 
 // The pieces of the two above that work in memory, for the command line, the tests and the
