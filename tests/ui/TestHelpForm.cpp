@@ -202,7 +202,7 @@ class TestHelpForm : public QObject {
         QCOMPARE(form->ScrollBox->widget()->size(), control(page)->size());
     }
 
-    void arrowKeysChangeThePageAtEachStep() {
+    void arrowKeysAndClicksChangeThePageAtEachStep() {
         showAndWait();
         form->TreeView->setFocus();
         struct Step {
@@ -243,6 +243,14 @@ class TestHelpForm : public QObject {
         }
         QTest::keyClick(form->TreeView, Qt::Key_Up);
         check({"仕様書形式・規約", "pnlMethod01", {}});
+
+        // A click on a topic does the same.
+        const QRect scope = form->TreeView->visualItemRect(topic("スコープ形式"));
+        QTest::mouseClick(form->TreeView->viewport(), Qt::LeftButton, {}, scope.center());
+        check({"スコープ形式", "pnlMethod02", {"memScope"}});
+        const QRect comments = form->TreeView->visualItemRect(topic("コメント規約"));
+        QTest::mouseClick(form->TreeView->viewport(), Qt::LeftButton, {}, comments.center());
+        check({"コメント規約", "pnlComment", {}});
     }
 
     void titleKeepsItsMarginsWhenTheWindowIsResized() {
