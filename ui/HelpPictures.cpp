@@ -133,7 +133,8 @@ void drawDataRows(QPainter& painter) {
 void drawBorders(QPainter& painter) {
     const int bottom = kDataTop + kRowHeight * static_cast<int>(kSampleRows.size());
     painter.setPen(Qt::black);
-    for (int y = kHeaderTop; y <= bottom; y += (y == kHeaderTop ? kDataTop - kHeaderTop : kRowHeight)) {
+    painter.drawLine(0, kHeaderTop, kSheetWidth - 1, kHeaderTop);
+    for (int y = kDataTop; y <= bottom; y += kRowHeight) {
         painter.drawLine(0, y, kSheetWidth - 1, y);
     }
     for (int column : {0, 1, 4, 5, 7}) {
