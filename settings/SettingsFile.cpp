@@ -69,8 +69,9 @@ IniStatus WriteTemplate(IniFile& ini, std::string_view section, const std::strin
     ini.EraseSection(section);
     const std::vector<std::string_view> lines = SplitLines(text);
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (IniStatus st = ini.WriteString(section, std::to_string(k), lines[k]); !st)
-            return st;
+        if (!ini.WriteString(section, std::to_string(k), lines[k]))
+            return IniStatus{false, "line " + std::to_string(k + 1) + " of the " + std::string(section) +
+                                        " template holds a zero byte"};
     }
     return {};
 }

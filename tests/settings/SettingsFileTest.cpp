@@ -500,6 +500,11 @@ TEST_F(SettingsSaveFailure, ValueWithALineBreakIsRefusedBeforeTheFileIsTouched) 
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.reason.find("Notation"), std::string::npos) << r.reason;
     ExpectOldFileAlone();
+
+    changed_ = DefaultSettings();
+    changed_.CommentSet = std::string("a\r\nb\0c\r\n", 7);
+    EXPECT_EQ(SaveSettings(file_, changed_).reason, "line 2 of the CommentSet template holds a zero byte");
+    ExpectOldFileAlone();
 }
 
 TEST(SettingsSave, KeepsPermissionsFollowsLinksAndCreatesTheFolder) {
