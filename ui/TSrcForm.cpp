@@ -50,6 +50,34 @@ QString WithCrLf(const QString& text) {
     return out;
 }
 
+// A block as the area's text. Line breaks (CR LF, or a lone CR or LF) become paragraph breaks
+// only every kLinesPerParagraph lines and line separators between: the text, its lines and what
+// every copy gives are the same, but a text document pays per paragraph, and ten thousand rows
+// make a quarter of a million lines.
+constexpr int kLinesPerParagraph = 16;
+
+QString BlockText(const std::string& bytes) {
+    QString text = QString::fromStdString(pelmora::cp932::ToUtf8Lossy(bytes));
+    QChar* out = text.data();
+    const QChar* in = text.constData();
+    const qsizetype size = text.size();
+    qsizetype w = 0;
+    int lines = 0;
+    for (qsizetype r = 0; r < size; ++r) {
+        const QChar c = in[r];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && r + 1 < size && in[r + 1] == QLatin1Char('\n')) {
+                ++r;
+            }
+            out[w++] = (++lines % kLinesPerParagraph == 0) ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator);
+        } else {
+            out[w++] = c;
+        }
+    }
+    text.truncate(w);
+    return text;
+}
+
 }  // namespace
 
 TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -143,12 +171,12 @@ void TSrcForm::AppendBlocks(const std::string& member, const std::string& constr
         if (bytes->empty()) {
             continue;
         }
-        QString text = ui::MemoFromCp932(*bytes);
+        QString text = BlockText(*bytes);
         if (!area->document()->isEmpty()) {
             // An appended entry starts on a line of its own.
             const QString current = AreaText(area);
             if (!current.endsWith(QLatin1Char('\n'))) {
-                text.prepend(QLatin1Char('\n'));
+                text.prepend(QChar(QChar::ParagraphSeparator));
             }
             QTextCursor cursor(area->document());
             cursor.movePosition(QTextCursor::End);

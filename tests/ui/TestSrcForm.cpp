@@ -119,6 +119,32 @@ private slots:
         }
     }
 
+    void longBlocksReadBackLineForLine() {
+        // However the area holds a long block inside, its text, every copy and the user's own
+        // Ctrl+C give the generated lines with plain line breaks.
+        QWidget owner;
+        TSrcForm form(&owner);
+        std::string bytes;
+        QString expected;
+        for (int i = 0; i < 40; ++i) {
+            bytes += "\tline" + std::to_string(i) + "\r\n";
+            expected += QStringLiteral("\tline%1\n").arg(i);
+        }
+        bytes += "\r\n";
+        expected += QLatin1Char('\n');
+        form.AppendBlocks(bytes, "", "");
+        QCOMPARE(TSrcForm::AreaText(form.memMember), expected);
+        form.memMember->selectAll();
+        form.memMember->copy();
+        QCOMPARE(Clipboard(), expected);
+        form.btnAllCopy->click();
+        QCOMPARE(Clipboard(), QString(expected).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+        // A second block appended starts on a line of its own.
+        form.AppendBlocks("", "\ta = 0;", "");
+        form.AppendBlocks("", "\tb = 0;\r\n", "");
+        QCOMPARE(TSrcForm::AreaText(form.memConstructor), QStringLiteral("\ta = 0;\n\tb = 0;\n"));
+    }
+
     void emptyAreasLeaveTheClipboardAsItWas() {
         QWidget owner;
         TSrcForm form(&owner);
