@@ -73,7 +73,9 @@ QString AreaText(const QPlainTextEdit* area) {
 }
 
 void SetTabStops(QPlainTextEdit* area) {
-    area->setTabStopDistance(8 * QFontMetricsF(area->font()).averageCharWidth());
+    // The font's own average width counts the ideographs in for CJK fonts: half-width Latin is
+    // the width the platform's tab stops are measured in.
+    area->setTabStopDistance(8 * QFontMetricsF(area->font()).horizontalAdvance(QLatin1Char('x')));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -370,6 +371,38 @@ private slots:
                  {src->memMember, QStringLiteral("メンバ宣言部")}}) {
             QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), name);
         }
+    }
+
+    void accessKeysMoveTheFocus_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Alt+M order") << 0 << int(Qt::Key_M) << "lstSelect1";
+        QTest::newRow("Alt+S separator") << 0 << int(Qt::Key_S) << "grpSeparateStyle/0";
+        QTest::newRow("Alt+C braces") << 0 << int(Qt::Key_C) << "grpScopeStyle/1";
+        QTest::newRow("Alt+V null policy") << 0 << int(Qt::Key_V) << "grpSetMethod/1";
+        QTest::newRow("Alt+D type table") << 0 << int(Qt::Key_D) << "StringGrid";
+        QTest::newRow("Alt+P naming rule") << 0 << int(Qt::Key_P) << "rdoChgName";
+        QTest::newRow("Alt+M member template") << 1 << int(Qt::Key_M) << "memMember";
+        QTest::newRow("Alt+G get template") << 1 << int(Qt::Key_G) << "memGetMethod";
+        QTest::newRow("Alt+S set template") << 1 << int(Qt::Key_S) << "memSetMethod";
+    }
+    void accessKeysMoveTheFocus() {
+        QFETCH(int, page);
+        QFETCH(int, key);
+        QFETCH(QString, focus);
+        TMainForm* f = Start();
+        f->PageControl->setCurrentIndex(page);
+        f->PageControl->tabBar()->setFocus();
+        QTest::keyClick(f, static_cast<Qt::Key>(key), Qt::AltModifier);
+        QWidget* expected = nullptr;
+        if (focus.contains(QLatin1Char('/'))) {
+            const QStringList parts = focus.split(QLatin1Char('/'));
+            expected = f->findChild<TRadioGroup*>(parts[0])->item(parts[1].toInt());
+        } else {
+            expected = f->findChild<QWidget*>(focus);
+        }
+        QCOMPARE(QApplication::focusWidget(), expected);
     }
 
     void tabTypesATabInTheInputAndTemplates() {
