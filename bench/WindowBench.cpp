@@ -23,12 +23,13 @@ void WaitExposed(QWidget* w) {
     while (!w->windowHandle() || !w->windowHandle()->isExposed()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    QCoreApplication::processEvents();  // the first paint
+    QCoreApplication::processEvents(); // the first paint
 }
 
 QString Rows(int count) {
-    static const QString types[] = {QStringLiteral("String"), QStringLiteral("int"), QStringLiteral("boolean"),
-                                    QStringLiteral("文字"), QStringLiteral("Long")};
+    static const QString types[] = {QStringLiteral("String"), QStringLiteral("int"),
+                                    QStringLiteral("boolean"), QStringLiteral("文字"),
+                                    QStringLiteral("Long")};
     QString text;
     for (int i = 0; i < count; ++i) {
         text += QStringLiteral("item%1\t項目の説明%1\t%2\n").arg(i).arg(types[i % 5]);
@@ -59,8 +60,9 @@ void MakeSourceFigures(int argc, char** argv) {
             ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             delete form.SrcForms().last();
         }
-        std::printf("make source, %5d rows, click to window shown: median %7.1f ms, max %7.1f ms (%zu runs)\n", rows,
-                    Median(ms), *std::max_element(ms.begin(), ms.end()), ms.size());
+        std::printf(
+            "make source, %5d rows, click to window shown: median %7.1f ms, max %7.1f ms (%zu runs)\n", rows,
+            Median(ms), *std::max_element(ms.begin(), ms.end()), ms.size());
     }
 }
 
@@ -81,7 +83,7 @@ int StartChild(bool pelmora, int argc, char** argv) {
         WaitExposed(empty);
     }
     std::fflush(stdout);
-    _exit(0);  // the time to tear down is not part of starting
+    _exit(0); // the time to tear down is not part of starting
 }
 
 void StartFigures(const char* self) {
@@ -96,12 +98,13 @@ void StartFigures(const char* self) {
             ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         }
         std::printf("start to first shown window, %-22s median %6.1f ms, max %6.1f ms (10 runs)\n",
-                    std::string(mode) == "--child-empty" ? "empty Qt Widgets window:" : "Pelmora main window:", Median(ms),
-                    *std::max_element(ms.begin(), ms.end()));
+                    std::string(mode) == "--child-empty" ? "empty Qt Widgets window:"
+                                                         : "Pelmora main window:",
+                    Median(ms), *std::max_element(ms.begin(), ms.end()));
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--child-empty") {

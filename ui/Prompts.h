@@ -7,7 +7,7 @@
 class QWidget;
 
 class Prompts {
-public:
+  public:
     enum class Answer { Yes, No, Cancel };
 
     virtual ~Prompts() = default;
@@ -26,7 +26,7 @@ public:
 
 // The real boxes and dialogs.
 class DialogPrompts : public Prompts {
-public:
+  public:
     void error(QWidget* parent, const QString& text) override;
     Answer question(QWidget* parent, const QString& text, bool offerCancel) override;
     QString openFileName(QWidget* parent, const QString& startFolder, const QStringList& filters) override;

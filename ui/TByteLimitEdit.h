@@ -7,7 +7,7 @@
 
 class TByteLimitEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     TByteLimitEdit(int byteLimit, QWidget* parent = nullptr);
 
     int byteLimit() const { return m_limit; }
@@ -15,11 +15,11 @@ public:
     // Text set by the program: taken whole, even beyond the limit.
     void setText(const QString& text);
 
-private:
+  private:
     class Validator;
     friend class Validator;
     int m_limit;
-    int m_bytes = 0;  // byte length of the text last accepted
+    int m_bytes = 0; // byte length of the text last accepted
     bool m_programSet = false;
 };
 

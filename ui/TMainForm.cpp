@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <filesystem>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +19,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <filesystem>
 
 #include "SettingsFile.h"
 #include "SourceGenerator.h"
@@ -51,7 +51,7 @@ QPlainTextEdit* MakeTemplateArea(const QString& name, const QString& accessibleN
     area->setObjectName(name);
     area->setAccessibleName(accessibleName);
     area->setFont(ui::FixedFont());
-    area->setTabChangesFocus(false);  // Tab types a tab: the templates are indented with tabs
+    area->setTabChangesFocus(false); // Tab types a tab: the templates are indented with tabs
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -64,7 +64,7 @@ bool SameRole(const QString& entry, const QString& label) {
     return entry.compare(label, Qt::CaseInsensitive) == 0;
 }
 
-}  // namespace
+} // namespace
 
 TMainForm::TMainForm(Prompts* prompts, StartOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -140,7 +140,7 @@ void TMainForm::BuildToolBar() {
         button->setObjectName(name);
         button->setAccessibleName(hint);
         button->setFixedSize(28, 26);
-        button->setAutoRaise(false);  // raised buttons, not flat ones
+        button->setAutoRaise(false); // raised buttons, not flat ones
         return button;
     };
     auto addSeparator = [this](const QString& name) {
@@ -173,7 +173,8 @@ void TMainForm::BuildMethodPage() {
 
     tabMethod = new QWidget();
     tabMethod->setObjectName(QStringLiteral("tabMethod"));
-    PageControl->addTab(tabMethod, QIcon(QStringLiteral(":/icons/tab_method.svg")), QStringLiteral("仕様書形式・規約"));
+    PageControl->addTab(tabMethod, QIcon(QStringLiteral(":/icons/tab_method.svg")),
+                        QStringLiteral("仕様書形式・規約"));
 
     // Left column, top: the column order.
     grpDocStyle = new QGroupBox(QStringLiteral("仕様書項目の並び(&M)"), tabMethod);
@@ -216,7 +217,8 @@ void TMainForm::BuildMethodPage() {
     btnLeft->setIconSize(QSize(32, 16));
     btnLeft->setToolTip(QStringLiteral("削除します"));
     btnLeft->setAccessibleName(QStringLiteral("削除します"));
-    lblDocStyle03 = MakeLabel(QStringLiteral("lblDocStyle03"), QStringLiteral("並び順："), grpDocStyle, 166, 20);
+    lblDocStyle03 =
+        MakeLabel(QStringLiteral("lblDocStyle03"), QStringLiteral("並び順："), grpDocStyle, 166, 20);
     lstSelect2 = new QListWidget(grpDocStyle);
     lstSelect2->setObjectName(QStringLiteral("lstSelect2"));
     lstSelect2->setAccessibleName(QStringLiteral("並び順"));
@@ -241,8 +243,9 @@ void TMainForm::BuildMethodPage() {
     connect(StringGrid, &TStringGrid::editTextSet, this, &TMainForm::StringGridSetEditText);
 
     // Right column: separator and brace style side by side, the null policy, the naming rule.
-    grpSeparateStyle = new TRadioGroup(QStringLiteral("区切り方(&S)"),
-                                       {QStringLiteral("TAB区切り"), QStringLiteral("カンマ区切り")}, tabMethod);
+    grpSeparateStyle =
+        new TRadioGroup(QStringLiteral("区切り方(&S)"),
+                        {QStringLiteral("TAB区切り"), QStringLiteral("カンマ区切り")}, tabMethod);
     grpSeparateStyle->setObjectName(QStringLiteral("grpSeparateStyle"));
     grpSeparateStyle->setGeometry(287, 2, 112, 64);
     grpSeparateStyle->setItemIndex(defaults.Separate);
@@ -318,16 +321,22 @@ void TMainForm::BuildCommentPage() {
 
     tabComment = new QWidget();
     tabComment->setObjectName(QStringLiteral("tabComment"));
-    PageControl->addTab(tabComment, QIcon(QStringLiteral(":/icons/tab_comment.svg")), QStringLiteral("コメント規約"));
+    PageControl->addTab(tabComment, QIcon(QStringLiteral(":/icons/tab_comment.svg")),
+                        QStringLiteral("コメント規約"));
 
-    lblCommentMember = MakeLabel(QStringLiteral("lblCommentMember"), QStringLiteral("メンバ宣言部(&M)："), tabComment, 4, 3);
+    lblCommentMember =
+        MakeLabel(QStringLiteral("lblCommentMember"), QStringLiteral("メンバ宣言部(&M)："), tabComment, 4, 3);
     memMember = MakeTemplateArea(QStringLiteral("memMember"), QStringLiteral("メンバ宣言部"), tabComment);
     memMember->setGeometry(4, 20, 525, 61);
-    lblCommentGet = MakeLabel(QStringLiteral("lblCommentGet"), QStringLiteral("getメソッド部分(&G)："), tabComment, 4, 85);
-    memGetMethod = MakeTemplateArea(QStringLiteral("memGetMethod"), QStringLiteral("getメソッド部分"), tabComment);
+    lblCommentGet = MakeLabel(QStringLiteral("lblCommentGet"), QStringLiteral("getメソッド部分(&G)："),
+                              tabComment, 4, 85);
+    memGetMethod =
+        MakeTemplateArea(QStringLiteral("memGetMethod"), QStringLiteral("getメソッド部分"), tabComment);
     memGetMethod->setGeometry(4, 102, 525, 114);
-    lblCommentSet = MakeLabel(QStringLiteral("lblCommentSet"), QStringLiteral("setメソッド部分(&S)："), tabComment, 4, 220);
-    memSetMethod = MakeTemplateArea(QStringLiteral("memSetMethod"), QStringLiteral("setメソッド部分"), tabComment);
+    lblCommentSet = MakeLabel(QStringLiteral("lblCommentSet"), QStringLiteral("setメソッド部分(&S)："),
+                              tabComment, 4, 220);
+    memSetMethod =
+        MakeTemplateArea(QStringLiteral("memSetMethod"), QStringLiteral("setメソッド部分"), tabComment);
     memSetMethod->setGeometry(4, 237, 525, 114);
     lblCommentMember->setBuddy(memMember);
     lblCommentGet->setBuddy(memGetMethod);
@@ -344,12 +353,14 @@ void TMainForm::BuildCommentPage() {
 void TMainForm::BuildSourcePage() {
     tabSource = new QWidget();
     tabSource->setObjectName(QStringLiteral("tabSource"));
-    PageControl->addTab(tabSource, QIcon(QStringLiteral(":/icons/tab_source.svg")), QStringLiteral("ソース作成元"));
+    PageControl->addTab(tabSource, QIcon(QStringLiteral(":/icons/tab_source.svg")),
+                        QStringLiteral("ソース作成元"));
 
     memPaste = new QPlainTextEdit(tabSource);
     memPaste->setObjectName(QStringLiteral("memPaste"));
     memPaste->setAccessibleName(QStringLiteral("ソース作成元"));
-    memPaste->setToolTip(QStringLiteral("ここにクリップボードにコピーした仕様書のデータを貼り付けてください。"));
+    memPaste->setToolTip(
+        QStringLiteral("ここにクリップボードにコピーした仕様書のデータを貼り付けてください。"));
     memPaste->setLineWrapMode(QPlainTextEdit::NoWrap);
     memPaste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memPaste->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -412,7 +423,8 @@ void TMainForm::FormCloseQuery(bool& canClose) {
     if (!FModified) {
         return;
     }
-    switch (m_prompts->question(this, QStringLiteral("設定した情報が保存されていません。保存しますか？"), true)) {
+    switch (
+        m_prompts->question(this, QStringLiteral("設定した情報が保存されていません。保存しますか？"), true)) {
     case Prompts::Answer::Yes:
         canClose = false;
         btnSaveIniClick();
@@ -425,7 +437,9 @@ void TMainForm::FormCloseQuery(bool& canClose) {
     }
 }
 
-void TMainForm::FormClose() { FIniFile.clear(); }
+void TMainForm::FormClose() {
+    FIniFile.clear();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Page change, paste, clear, make source, help.
@@ -471,7 +485,9 @@ void TMainForm::btnMakeSrcClick() {
         return;
     }
     if (memPaste->document()->isEmpty()) {
-        m_prompts->error(this, QStringLiteral("ソース作成元が指定されていません。\r\n仕様書の該当部分を貼り付けてください。"));
+        m_prompts->error(
+            this,
+            QStringLiteral("ソース作成元が指定されていません。\r\n仕様書の該当部分を貼り付けてください。"));
         ShowPage(tabSource);
         memPaste->setFocus(Qt::OtherFocusReason);
         return;
@@ -518,9 +534,13 @@ void TMainForm::btnHelpClick() {
     m_helpForm->activateWindow();
 }
 
-THelpForm* TMainForm::HelpForm() const { return m_helpForm.data(); }
+THelpForm* TMainForm::HelpForm() const {
+    return m_helpForm.data();
+}
 
-void TMainForm::setHelpForm(THelpForm* help) { m_helpForm = help; }
+void TMainForm::setHelpForm(THelpForm* help) {
+    m_helpForm = help;
+}
 
 QList<TSrcForm*> TMainForm::SrcForms() const {
     QList<TSrcForm*> forms;
@@ -537,8 +557,8 @@ QList<TSrcForm*> TMainForm::SrcForms() const {
 
 namespace {
 
-bool Convert(const QString& text, std::string& out, QWidget* control, const QString& place, ReadFailure* failure,
-             bool memo = false) {
+bool Convert(const QString& text, std::string& out, QWidget* control, const QString& place,
+             ReadFailure* failure, bool memo = false) {
     pelmora::cp932::ConversionError error;
     if (memo ? ui::MemoToCp932(text, out, &error) : ui::ToCp932(text, out, &error)) {
         return true;
@@ -554,7 +574,7 @@ bool Convert(const QString& text, std::string& out, QWidget* control, const QStr
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure* failure) {
     StringGrid->commitOpenEditor();
@@ -577,8 +597,10 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
     s.NullCase = std::max(0, grpSetMethod->itemIndex());
     s.ParamNameType = rdoFixName->isChecked() ? 0 : 1;
     if (!Convert(edtFixName->text(), s.FixName, edtFixName, QStringLiteral("固定名"), failure) ||
-        !Convert(edtParamTxt01->text(), s.ParamPrefix, edtParamTxt01, QStringLiteral("項目名の前に付ける文字"), failure) ||
-        !Convert(edtParamTxt02->text(), s.ParamSuffix, edtParamTxt02, QStringLiteral("項目名の後に付ける文字"), failure)) {
+        !Convert(edtParamTxt01->text(), s.ParamPrefix, edtParamTxt01,
+                 QStringLiteral("項目名の前に付ける文字"), failure) ||
+        !Convert(edtParamTxt02->text(), s.ParamSuffix, edtParamTxt02,
+                 QStringLiteral("項目名の後に付ける文字"), failure)) {
         return std::nullopt;
     }
     static const char* const kColumnNames[] = {"データ型", "表記方法", "初期値"};
@@ -586,9 +608,10 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
         pelmora::TypeRow& r = s.TypeTable[static_cast<std::size_t>(row)];
         std::string* cells[] = {&r.DataType, &r.Notation, &r.InitValue};
         for (int col = 0; col < TStringGrid::kColCount; ++col) {
-            const QString place = row == 0
-                ? QStringLiteral("データ型と初期値（見出し、%1列目）").arg(col + 1)
-                : QStringLiteral("データ型と初期値（%1行目の「%2」）").arg(row).arg(QString::fromUtf8(kColumnNames[col]));
+            const QString place = row == 0 ? QStringLiteral("データ型と初期値（見出し、%1列目）").arg(col + 1)
+                                           : QStringLiteral("データ型と初期値（%1行目の「%2」）")
+                                                 .arg(row)
+                                                 .arg(QString::fromUtf8(kColumnNames[col]));
             if (!Convert(StringGrid->cell(col, row), *cells[col], StringGrid, place, failure)) {
                 if (failure) {
                     failure->cellRow = row;
@@ -598,9 +621,12 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
             }
         }
     }
-    if (!Convert(ui::AreaText(memMember), s.CommentMember, memMember, QStringLiteral("メンバ宣言部のコメント"), failure, true) ||
-        !Convert(ui::AreaText(memGetMethod), s.CommentGet, memGetMethod, QStringLiteral("getメソッド部分のコメント"), failure, true) ||
-        !Convert(ui::AreaText(memSetMethod), s.CommentSet, memSetMethod, QStringLiteral("setメソッド部分のコメント"), failure, true)) {
+    if (!Convert(ui::AreaText(memMember), s.CommentMember, memMember,
+                 QStringLiteral("メンバ宣言部のコメント"), failure, true) ||
+        !Convert(ui::AreaText(memGetMethod), s.CommentGet, memGetMethod,
+                 QStringLiteral("getメソッド部分のコメント"), failure, true) ||
+        !Convert(ui::AreaText(memSetMethod), s.CommentSet, memSetMethod,
+                 QStringLiteral("setメソッド部分のコメント"), failure, true)) {
         return std::nullopt;
     }
     s.Modified = FModified;
@@ -616,8 +642,11 @@ void TMainForm::ShowReadFailure(const ReadFailure& failure, const QString& actio
     if (failure.cellRow < 0 && failure.line > 0 && failure.position >= 0) {
         where = QStringLiteral("（%1行目の%2文字目）").arg(failure.line).arg(failure.column);
     }
-    m_prompts->error(this, QStringLiteral("%1%2に、Shift-JISで表せない文字%3があります。\r\nこの文字を直してから、もう一度%4してください。")
-                               .arg(failure.place, where, ui::DescribeCharacter(failure.codePoint), action));
+    m_prompts->error(
+        this,
+        QStringLiteral(
+            "%1%2に、Shift-JISで表せない文字%3があります。\r\nこの文字を直してから、もう一度%4してください。")
+            .arg(failure.place, where, ui::DescribeCharacter(failure.codePoint), action));
     QWidget* control = failure.control;
     if (!control) {
         return;
@@ -630,7 +659,8 @@ void TMainForm::ShowReadFailure(const ReadFailure& failure, const QString& actio
     }
     if (!control->isEnabled()) {
         // A name edit of the rule not in force: its rule's button is where the user starts.
-        control = control == edtFixName ? static_cast<QWidget*>(rdoFixName) : static_cast<QWidget*>(rdoChgName);
+        control =
+            control == edtFixName ? static_cast<QWidget*>(rdoFixName) : static_cast<QWidget*>(rdoChgName);
     }
     control->setFocus(Qt::OtherFocusReason);
     if (auto* area = qobject_cast<QPlainTextEdit*>(control); area && failure.position >= 0) {
@@ -648,7 +678,8 @@ void TMainForm::ShowReadFailure(const ReadFailure& failure, const QString& actio
     }
 }
 
-void TMainForm::ShowSettings(const pelmora::GenerationSettings& s, const pelmora::GenerationSettings* before) {
+void TMainForm::ShowSettings(const pelmora::GenerationSettings& s,
+                             const pelmora::GenerationSettings* before) {
     // With `before` (what the controls showed), a text control is only written when its value
     // changes, so its caret stays and a character without a code survives where the file is silent.
     auto changed = [&s, before](auto member) { return !before || (*before).*member != s.*member; };
@@ -679,7 +710,8 @@ void TMainForm::ShowSettings(const pelmora::GenerationSettings& s, const pelmora
     }
     for (int row = 0; row < TStringGrid::kRowCount; ++row) {
         const auto r = static_cast<std::size_t>(row);
-        const std::string* cells[] = {&s.TypeTable[r].DataType, &s.TypeTable[r].Notation, &s.TypeTable[r].InitValue};
+        const std::string* cells[] = {&s.TypeTable[r].DataType, &s.TypeTable[r].Notation,
+                                      &s.TypeTable[r].InitValue};
         const std::string* old[] = {nullptr, nullptr, nullptr};
         if (before) {
             old[0] = &before->TypeTable[r].DataType;
@@ -723,7 +755,8 @@ void TMainForm::btnRightClick() {
         }
     }
     const QList<QListWidgetItem*> selected = lstSelect2->selectedItems();
-    const int position = selected.isEmpty() ? lstSelect2->count() : lstSelect2->row(selected.constFirst()) + 1;
+    const int position =
+        selected.isEmpty() ? lstSelect2->count() : lstSelect2->row(selected.constFirst()) + 1;
     lstSelect2->insertItem(position, label);
     FModified = true;
 }
@@ -747,14 +780,15 @@ void SetEditState(QLineEdit* edit, bool enabled) {
     // White while the rule uses the edit, the button face while it does not.
     QPalette pal = edit->palette();
     const QPalette app = QApplication::palette(edit);
-    const QColor colour = enabled ? app.color(QPalette::Active, QPalette::Base) : app.color(QPalette::Active, QPalette::Button);
+    const QColor colour =
+        enabled ? app.color(QPalette::Active, QPalette::Base) : app.color(QPalette::Active, QPalette::Button);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         pal.setColor(group, QPalette::Base, colour);
     }
     edit->setPalette(pal);
 }
 
-}  // namespace
+} // namespace
 
 void TMainForm::rdoFixNameClick() {
     FModified = true;
@@ -770,29 +804,54 @@ void TMainForm::rdoChgNameClick() {
     SetEditState(edtParamTxt02, true);
 }
 
-void TMainForm::StringGridSetEditText(int, int) { FModified = true; }
-void TMainForm::grpSeparateStyleClick() { FModified = true; }
-void TMainForm::grpScopeStyleClick() { FModified = true; }
-void TMainForm::grpSetMethodClick() { FModified = true; }
-void TMainForm::edtFixNameChange() { FModified = true; }
-void TMainForm::edtParamTxt01Change() { FModified = true; }
-void TMainForm::edtParamTxt02Change() { FModified = true; }
-void TMainForm::memMemberChange() { FModified = true; }
-void TMainForm::memGetMethodChange() { FModified = true; }
-void TMainForm::memSetMethodChange() { FModified = true; }
+void TMainForm::StringGridSetEditText(int, int) {
+    FModified = true;
+}
+void TMainForm::grpSeparateStyleClick() {
+    FModified = true;
+}
+void TMainForm::grpScopeStyleClick() {
+    FModified = true;
+}
+void TMainForm::grpSetMethodClick() {
+    FModified = true;
+}
+void TMainForm::edtFixNameChange() {
+    FModified = true;
+}
+void TMainForm::edtParamTxt01Change() {
+    FModified = true;
+}
+void TMainForm::edtParamTxt02Change() {
+    FModified = true;
+}
+void TMainForm::memMemberChange() {
+    FModified = true;
+}
+void TMainForm::memGetMethodChange() {
+    FModified = true;
+}
+void TMainForm::memSetMethodChange() {
+    FModified = true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Settings file commands.
 
 namespace {
 
-std::filesystem::path ToPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
-QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+std::filesystem::path ToPath(const QString& path) {
+    return std::filesystem::path(path.toStdString());
+}
+QString FromPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 const QStringList& OpenFilters() {
     // "*.*" would hide names without a dot on this platform, and the save command writes exactly
     // the name typed, extension or not: "all files" must show those too.
-    static const QStringList filters = {QStringLiteral("設定ファイル(*.ini)"), QStringLiteral("すべてのファイル(*)")};
+    static const QStringList filters = {QStringLiteral("設定ファイル(*.ini)"),
+                                        QStringLiteral("すべてのファイル(*)")};
     return filters;
 }
 
@@ -825,7 +884,7 @@ std::string Cp932Lossy(const QString& text, bool memo) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 pelmora::GenerationSettings TMainForm::SettingsShownLossy() {
     if (std::optional<pelmora::GenerationSettings> exact = SettingsShown()) {
@@ -860,7 +919,9 @@ QString TMainForm::DefaultSettingsPath() {
     return FromPath(pelmora::GetSettingsPath(exe, {}));
 }
 
-QString TMainForm::GetSettingsPath() const { return FIniFile.isEmpty() ? m_defaultSettingsPath : FIniFile; }
+QString TMainForm::GetSettingsPath() const {
+    return FIniFile.isEmpty() ? m_defaultSettingsPath : FIniFile;
+}
 
 bool TMainForm::LoadSettings(const QString& path) {
     if (path.isEmpty()) {

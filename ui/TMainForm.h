@@ -39,19 +39,19 @@ struct StartOptions {
 
 // Where a setting or the input holds a character that code page 932 cannot hold.
 struct ReadFailure {
-    QWidget* control = nullptr;  // the control to bring to the front
-    QString place;               // the control as the user knows it, e.g. "ソース作成元"
+    QWidget* control = nullptr; // the control to bring to the front
+    QString place;              // the control as the user knows it, e.g. "ソース作成元"
     char32_t codePoint = 0;
-    int line = 0;                // 1-based, 0 when the control has no lines
+    int line = 0; // 1-based, 0 when the control has no lines
     int column = 0;
-    int position = -1;           // UTF-16 index in a text control, -1 when none
-    int cellRow = -1;            // type table: row (0 the header) and column
+    int position = -1; // UTF-16 index in a text control, -1 when none
+    int cellRow = -1;  // type table: row (0 the header) and column
     int cellCol = -1;
 };
 
 class TMainForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `prompts` answers every box and dialog; nullptr: the real message boxes and file dialogs.
     explicit TMainForm(Prompts* prompts = nullptr, StartOptions options = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -114,7 +114,8 @@ public:
     std::optional<pelmora::GenerationSettings> SettingsShown(ReadFailure* failure = nullptr);
     // Fills the editors; their change handlers run as for any change (Modified gets set).
     // With `before`, only the text controls whose value differs from it are written.
-    void ShowSettings(const pelmora::GenerationSettings& settings, const pelmora::GenerationSettings* before = nullptr);
+    void ShowSettings(const pelmora::GenerationSettings& settings,
+                      const pelmora::GenerationSettings* before = nullptr);
 
     // The settings file the window last loaded or saved, or empty.
     QString IniFilePath() const { return FIniFile; }
@@ -127,11 +128,11 @@ public:
     // The one help window; the program start creates it right after the main window.
     void setHelpForm(THelpForm* help);
 
-signals:
+  signals:
     // The window closed for good: the program ends.
     void FormClosed();
 
-public slots:
+  public slots:
     void PageControlChange(int index);
     void btnRightClick();
     void btnLeftClick();
@@ -154,11 +155,11 @@ public slots:
     void memGetMethodChange();
     void memSetMethodChange();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void FormCreate(const StartOptions& options);
     void FormCloseQuery(bool& canClose);
     void FormClose();
@@ -166,7 +167,8 @@ private:
     static QString DefaultSettingsPath();
     bool LoadSettings(const QString& path);
     bool SaveSettings(const QString& path);
-    void GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings, const std::string& input);
+    void GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings,
+                        const std::string& input);
 
     void BuildToolBar();
     void BuildMethodPage();
@@ -185,7 +187,7 @@ private:
     QAction* m_actHelp = nullptr;
     Prompts* m_prompts;
     std::unique_ptr<Prompts> m_ownPrompts;
-    QString FIniFile;  // empty: no settings file open
+    QString FIniFile; // empty: no settings file open
     QString m_defaultSettingsPath;
     bool FModified = false;
     QPointer<THelpForm> m_helpForm;

@@ -25,7 +25,9 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
     });
 }
 
-int TRadioGroup::itemIndex() const { return m_group->checkedId(); }
+int TRadioGroup::itemIndex() const {
+    return m_group->checkedId();
+}
 
 void TRadioGroup::setItemIndex(int index) {
     if (index >= 0 && index < m_items.size()) {

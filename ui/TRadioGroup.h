@@ -10,19 +10,19 @@ class QRadioButton;
 
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
 
-    int itemIndex() const;  // -1 when nothing is selected
+    int itemIndex() const; // -1 when nothing is selected
     void setItemIndex(int index);
     QRadioButton* item(int index) const;
     int count() const { return static_cast<int>(m_items.size()); }
 
-signals:
+  signals:
     // Only a real change of the selected item, by the user or the program.
     void itemIndexChanged(int index);
 
-private:
+  private:
     QButtonGroup* m_group;
     QList<QRadioButton*> m_items;
 };

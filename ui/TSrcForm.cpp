@@ -69,7 +69,8 @@ QString BlockText(const std::string& bytes) {
             if (c == QLatin1Char('\r') && r + 1 < size && in[r + 1] == QLatin1Char('\n')) {
                 ++r;
             }
-            out[w++] = (++lines % kLinesPerParagraph == 0) ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator);
+            out[w++] = (++lines % kLinesPerParagraph == 0) ? QChar(QChar::ParagraphSeparator)
+                                                           : QChar(QChar::LineSeparator);
         } else {
             out[w++] = c;
         }
@@ -78,7 +79,7 @@ QString BlockText(const std::string& bytes) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     ui::InitResources();
@@ -109,7 +110,8 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     ToolBar->setStyleSheet(QStringLiteral("QToolBar { border: none; spacing: 0px; padding: 0px; }"));
     layout->addWidget(ToolBar);
 
-    auto addButton = [this](const QString& name, const QString& icon, const QString& hint, void (TSrcForm::*handler)()) {
+    auto addButton = [this](const QString& name, const QString& icon, const QString& hint,
+                            void (TSrcForm::*handler)()) {
         QAction* action = ToolBar->addAction(QIcon(icon), hint);
         action->setObjectName(name + QStringLiteral("Action"));
         action->setToolTip(hint);
@@ -143,7 +145,8 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     pnlMember = MakePanel(splitter, QStringLiteral("pnlMember"), 105);
     memMember = MakeArea(pnlMember, QStringLiteral("memMember"), QStringLiteral("メンバ宣言部"));
     pnlConstructor = MakePanel(splitter, QStringLiteral("pnlConstructor"), 144);
-    memConstructor = MakeArea(pnlConstructor, QStringLiteral("memConstructor"), QStringLiteral("Constructor部分"));
+    memConstructor =
+        MakeArea(pnlConstructor, QStringLiteral("memConstructor"), QStringLiteral("Constructor部分"));
     pnlGetSet = MakePanel(splitter, QStringLiteral("pnlGetSet"), 174);
     memGetSet = MakeArea(pnlGetSet, QStringLiteral("memGetSet"), QStringLiteral("get, set メソッド部分"));
     for (QWidget* panel : {pnlMember, pnlConstructor, pnlGetSet}) {
@@ -164,7 +167,8 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setTabOrder(memConstructor, memGetSet);
 }
 
-void TSrcForm::AppendBlocks(const std::string& member, const std::string& constructor, const std::string& getSet) {
+void TSrcForm::AppendBlocks(const std::string& member, const std::string& constructor,
+                            const std::string& getSet) {
     const std::pair<QPlainTextEdit*, const std::string*> blocks[] = {
         {memMember, &member}, {memConstructor, &constructor}, {memGetSet, &getSet}};
     for (const auto& [area, bytes] : blocks) {
@@ -194,7 +198,9 @@ void TSrcForm::PlaceOver(const QWidget* over) {
     move(outer.center().x() - mine.width() / 2, outer.center().y() - mine.height() / 2);
 }
 
-QString TSrcForm::AreaText(const QPlainTextEdit* area) { return ui::AreaText(area); }
+QString TSrcForm::AreaText(const QPlainTextEdit* area) {
+    return ui::AreaText(area);
+}
 
 void TSrcForm::btnAllCopyClick() {
     // Lines of all three areas, each ended by CR LF: a final line break opens no further line, so
@@ -212,14 +218,20 @@ void TSrcForm::btnAllCopyClick() {
         }
     }
     if (all.isEmpty()) {
-        return;  // nothing to copy: the clipboard keeps what it had
+        return; // nothing to copy: the clipboard keeps what it had
     }
     QApplication::clipboard()->setText(WithCrLf(all));
 }
 
-void TSrcForm::btnMemCopyClick() { CopyArea(memMember); }
-void TSrcForm::btnConCopyClick() { CopyArea(memConstructor); }
-void TSrcForm::btnGetCopyClick() { CopyArea(memGetSet); }
+void TSrcForm::btnMemCopyClick() {
+    CopyArea(memMember);
+}
+void TSrcForm::btnConCopyClick() {
+    CopyArea(memConstructor);
+}
+void TSrcForm::btnGetCopyClick() {
+    CopyArea(memGetSet);
+}
 
 void TSrcForm::CopyArea(QPlainTextEdit* area) {
     area->setFocus(Qt::OtherFocusReason);

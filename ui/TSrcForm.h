@@ -12,7 +12,7 @@ class QToolButton;
 
 class TSrcForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Owned by `owner` (the main window) and destroyed with it; closing only hides it.
     explicit TSrcForm(QWidget* owner);
 
@@ -42,12 +42,12 @@ public:
     // An area's whole text with its line breaks as LF.
     static QString AreaText(const QPlainTextEdit* area);
 
-public slots:
+  public slots:
     void btnAllCopyClick();
     void btnMemCopyClick();
     void btnConCopyClick();
     void btnGetCopyClick();
 
-private:
+  private:
     void CopyArea(QPlainTextEdit* area);
 };

@@ -5,7 +5,7 @@
 #include <QStyledItemDelegate>
 
 class TStringGrid::Delegate : public QStyledItemDelegate {
-public:
+  public:
     explicit Delegate(TStringGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -16,7 +16,8 @@ public:
         m_grid->m_editor = editor;
         const int col = index.column();
         const int row = index.row() + 1;
-        connect(editor, &QLineEdit::textEdited, m_grid, [grid = m_grid, col, row]() { emit grid->editTextSet(col, row); });
+        connect(editor, &QLineEdit::textEdited, m_grid,
+                [grid = m_grid, col, row]() { emit grid->editTextSet(col, row); });
         return editor;
     }
 
@@ -36,7 +37,7 @@ public:
         }
     }
 
-private:
+  private:
     TStringGrid* m_grid;
 };
 

@@ -9,9 +9,9 @@ class QLineEdit;
 
 class TStringGrid : public QTableWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kColCount = 3;
-    static constexpr int kRowCount = 21;  // header row included
+    static constexpr int kRowCount = 21; // header row included
 
     explicit TStringGrid(QWidget* parent = nullptr);
 
@@ -25,12 +25,12 @@ public:
     // The cell editor, while one is open.
     QLineEdit* openEditor() const { return m_editor.data(); }
 
-signals:
+  signals:
     // The editor handed its text to the grid: on each change while editing and once more when it
     // closes, whether or not the text differs.
     void editTextSet(int col, int row);
 
-private:
+  private:
     class Delegate;
     friend class Delegate;
     QPointer<QLineEdit> m_editor;

@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QTextDocument>
 
-static void InitPelmoraResources() { Q_INIT_RESOURCE(pelmora); }
+static void InitPelmoraResources() {
+    Q_INIT_RESOURCE(pelmora);
+}
 
 namespace ui {
 
@@ -94,7 +96,7 @@ QFont PickFont(const QStringList& families) {
     return font;
 }
 
-}  // namespace
+} // namespace
 
 QFont ProportionalFont() {
     static const QFont font = PickFont({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
@@ -103,9 +105,10 @@ QFont ProportionalFont() {
 }
 
 QFont FixedFont() {
-    static const QFont font = PickFont({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
-                                        QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("IPAGothic")});
+    static const QFont font =
+        PickFont({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
+                  QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("IPAGothic")});
     return font;
 }
 
-}  // namespace ui
+} // namespace ui

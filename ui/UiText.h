@@ -43,4 +43,4 @@ QFont ProportionalFont();
 // "ＭＳ ゴシック" 9 pt, or the fixed-pitch Japanese font at hand.
 QFont FixedFont();
 
-}  // namespace ui
+} // namespace ui

@@ -29,7 +29,8 @@
 namespace {
 
 const QString kExample1Input = QStringLiteral("Address\t住所\tString");
-const QString kExample1Member = QStringLiteral("\t/**\n\t * <p>住所</p>\n\t */\n\tprivate String\tAddress;\n");
+const QString kExample1Member =
+    QStringLiteral("\t/**\n\t * <p>住所</p>\n\t */\n\tprivate String\tAddress;\n");
 const QString kExample1Constructor = QStringLiteral("\tAddress = \"\";\n");
 const QString kExample1GetSet = QStringLiteral(
     "\t/**\n\t * <p>住所取得メソッド</p>\n\t *\n\t * @return    住所\n\t * @exception なし\n\t */\n"
@@ -37,12 +38,12 @@ const QString kExample1GetSet = QStringLiteral(
     "\t/**\n\t * <p>住所設定メソッド</p>\n\t *\n\t * @param pAddress 住所\n\t * @exception なし\n\t */\n"
     "\tpublic void setAddress( String pAddress ){\n\t\tAddress = pAddress;\n\t}\n\n");
 
-}  // namespace
+} // namespace
 
 class TestMainForm : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<TMainForm> m_form;
@@ -61,7 +62,7 @@ private:
         return m_form.get();
     }
 
-private slots:
+  private slots:
     void init() { QVERIFY(m_dir.isValid()); }
     void cleanup() {
         m_form.reset();
@@ -91,13 +92,15 @@ private slots:
         QVERIFY(!f->edtFixName->isEnabled());
         QVERIFY(f->edtParamTxt01->isEnabled() && f->edtParamTxt02->isEnabled());
         // Every control is found by its name.
-        for (const char* name : {"MainToolBar", "btnOpenIni", "btnSaveIni", "btnSep01", "btnPaste", "btnAllClear",
-                                 "btnSep02", "btnMakeSrc", "btnSep03", "btnHelp", "PageControl", "tabMethod",
-                                 "tabComment", "tabSource", "grpDocStyle", "lstSelect1", "lstSelect2", "btnRight",
-                                 "btnLeft", "grpSeparateStyle", "grpScopeStyle", "grpSetMethod", "grpDataType",
-                                 "StringGrid", "grpParameter", "rdoFixName", "edtFixName", "rdoChgName",
-                                 "edtParamTxt01", "lblParam", "edtParamTxt02", "memMember", "memGetMethod",
-                                 "memSetMethod", "memPaste", "lblCommentMember", "lblCommentGet", "lblCommentSet"}) {
+        for (const char* name :
+             {"MainToolBar",      "btnOpenIni",    "btnSaveIni",   "btnSep01",      "btnPaste",
+              "btnAllClear",      "btnSep02",      "btnMakeSrc",   "btnSep03",      "btnHelp",
+              "PageControl",      "tabMethod",     "tabComment",   "tabSource",     "grpDocStyle",
+              "lstSelect1",       "lstSelect2",    "btnRight",     "btnLeft",       "grpSeparateStyle",
+              "grpScopeStyle",    "grpSetMethod",  "grpDataType",  "StringGrid",    "grpParameter",
+              "rdoFixName",       "edtFixName",    "rdoChgName",   "edtParamTxt01", "lblParam",
+              "edtParamTxt02",    "memMember",     "memGetMethod", "memSetMethod",  "memPaste",
+              "lblCommentMember", "lblCommentGet", "lblCommentSet"}) {
             QVERIFY2(f->findChild<QWidget*>(QString::fromLatin1(name)), name);
         }
     }
@@ -121,11 +124,16 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("windows");
         const QString needName = QStringLiteral("仕様書項目の並びには[項目名]が必要です。");
-        const QString noInput = QStringLiteral("ソース作成元が指定されていません。\r\n仕様書の該当部分を貼り付けてください。");
-        QTest::newRow("no item name") << true << kExample1Input << needName << "tabMethod" << "btnRight" << 0;
-        QTest::newRow("both fail: only the first") << true << QString() << needName << "tabMethod" << "btnRight" << 0;
-        QTest::newRow("empty input") << false << QString() << noInput << "tabSource" << "memPaste" << 0;
-        QTest::newRow("line breaks only pass") << false << QStringLiteral("\n\n") << QString() << "tabSource" << QString() << 1;
+        const QString noInput =
+            QStringLiteral("ソース作成元が指定されていません。\r\n仕様書の該当部分を貼り付けてください。");
+        QTest::newRow("no item name") << true << kExample1Input << needName << "tabMethod"
+                                      << "btnRight" << 0;
+        QTest::newRow("both fail: only the first") << true << QString() << needName << "tabMethod"
+                                                   << "btnRight" << 0;
+        QTest::newRow("empty input") << false << QString() << noInput << "tabSource"
+                                     << "memPaste" << 0;
+        QTest::newRow("line breaks only pass")
+            << false << QStringLiteral("\n\n") << QString() << "tabSource" << QString() << 1;
     }
     void makeSourceChecks() {
         QFETCH(bool, removeItemName);
@@ -147,7 +155,8 @@ private slots:
         QCOMPARE(f->btnPaste->isEnabled(), page == QLatin1String("tabSource"));
         QCOMPARE(f->btnAllClear->isEnabled(), page == QLatin1String("tabSource"));
         if (!focus.isEmpty()) {
-            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                     focus);
         }
         if (removeItemName) {
             const QList<QListWidgetItem*> sel = f->lstSelect1->selectedItems();
@@ -188,7 +197,8 @@ private slots:
         QVERIFY(forms[0] != forms[1]);
         QCOMPARE(TSrcForm::AreaText(forms[0]->memConstructor), kExample1Constructor);
         QCOMPARE(TSrcForm::AreaText(forms[1]->memConstructor), QStringLiteral("\tcount = 0;\n"));
-        QVERIFY(TSrcForm::AreaText(forms[1]->memGetSet).contains(QStringLiteral("\tpublic int getcount()\n\t{\n")));
+        QVERIFY(TSrcForm::AreaText(forms[1]->memGetSet)
+                    .contains(QStringLiteral("\tpublic int getcount()\n\t{\n")));
         // Both lie exactly on top of each other, centred over the main window.
         QCOMPARE(forms[0]->pos(), forms[1]->pos());
         // Closing a generated-source window only hides it.
@@ -201,7 +211,7 @@ private slots:
         TMainForm* f = Start();
         f->PageControl->setCurrentWidget(f->tabMethod);
         f->StringGrid->setFocus();
-        f->StringGrid->setCurrentCell(0, 1);  // row 1, Notation "String"
+        f->StringGrid->setCurrentCell(0, 1); // row 1, Notation "String"
         f->StringGrid->editItem(f->StringGrid->item(0, 1));
         QLineEdit* editor = f->StringGrid->openEditor();
         QVERIFY(editor);
@@ -221,9 +231,11 @@ private slots:
         QTest::addColumn<QString>("place");
         QTest::newRow("input") << "memPaste" << QStringLiteral("Address\t住所\tString\nNam\u00e9\t名\tString")
                                << "tabSource" << QStringLiteral("ソース作成元（2行目の4文字目）");
-        QTest::newRow("template") << "memGetMethod" << QStringLiteral("\t/**\n\t * \u00e9\n\t */\n") << "tabComment"
+        QTest::newRow("template") << "memGetMethod" << QStringLiteral("\t/**\n\t * \u00e9\n\t */\n")
+                                  << "tabComment"
                                   << QStringLiteral("getメソッド部分のコメント（2行目の5文字目）");
-        QTest::newRow("fixed name") << "edtFixName" << QStringLiteral("p\u00e9") << "tabMethod" << QStringLiteral("固定名");
+        QTest::newRow("fixed name") << "edtFixName" << QStringLiteral("p\u00e9") << "tabMethod"
+                                    << QStringLiteral("固定名");
     }
     void unmappableCharacterIsReportedWhereItStands() {
         QFETCH(QString, control);
@@ -262,7 +274,7 @@ private slots:
         f->memPaste->setPlainText(QStringLiteral("abcdef"));
         QTextCursor cursor = f->memPaste->textCursor();
         cursor.setPosition(2);
-        cursor.setPosition(4, QTextCursor::KeepAnchor);  // "cd" selected
+        cursor.setPosition(4, QTextCursor::KeepAnchor); // "cd" selected
         f->memPaste->setTextCursor(cursor);
         QApplication::clipboard()->clear();
         f->btnPaste->click();
@@ -303,11 +315,11 @@ private slots:
         e->setFocus();
         e->setText(QString(limit - 3, QLatin1Char('a')));
         e->end(false);
-        TypeText(e, QStringLiteral("桁"));  // two bytes: limit - 1
+        TypeText(e, QStringLiteral("桁")); // two bytes: limit - 1
         QCOMPARE(Cp932ByteLength(e->text()), limit - 1);
-        TypeText(e, QStringLiteral("桁"));  // would make limit + 1: refused
+        TypeText(e, QStringLiteral("桁")); // would make limit + 1: refused
         QCOMPARE(Cp932ByteLength(e->text()), limit - 1);
-        TypeText(e, QStringLiteral("ｱ"));  // half-width katakana is one byte
+        TypeText(e, QStringLiteral("ｱ")); // half-width katakana is one byte
         QCOMPARE(Cp932ByteLength(e->text()), limit);
         TypeText(e, QStringLiteral("b"));
         QCOMPARE(Cp932ByteLength(e->text()), limit);

@@ -37,12 +37,12 @@ QString Selected(const QListWidget* list) {
     return sel.isEmpty() ? QStringLiteral("-") : QString::number(list->row(sel.first()));
 }
 
-}  // namespace
+} // namespace
 
 class TestSettingsEditing : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<TMainForm> m_form;
@@ -80,7 +80,7 @@ private:
         }
     }
 
-private slots:
+  private slots:
     void init() { QVERIFY(m_dir.isValid()); }
     void cleanup() {
         m_form.reset();
@@ -89,28 +89,33 @@ private slots:
 
     void columnOrderEditor_data() {
         QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("order");     // entries after the script, comma-joined
-        QTest::addColumn<QString>("selected");  // row selected in the order, "-" for none
+        QTest::addColumn<QString>("order");    // entries after the script, comma-joined
+        QTest::addColumn<QString>("selected"); // row selected in the order, "-" for none
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("modified");
-        QTest::addColumn<QString>("focus");     // focus after the last step, empty: not checked
+        QTest::addColumn<QString>("focus"); // focus after the last step, empty: not checked
         const QString def = QStringLiteral("項目名,説明,データ型");
         const QString pick = QStringLiteral("候補の中から選択してください");
         const QString dup = QStringLiteral("すでに選択しています");
         const QString pickOrder = QStringLiteral("並び順の中から選択してください");
         QTest::newRow("ignored appended twice without selection")
-            << "c3 R R" << def + QStringLiteral(",無視データ,無視データ") << "-" << QStringList() << true << "";
+            << "c3 R R" << def + QStringLiteral(",無視データ,無視データ") << "-" << QStringList() << true
+            << "";
         QTest::newRow("below the selected entry, newest on top")
-            << "c3 o0 R R" << QStringLiteral("項目名,無視データ,無視データ,説明,データ型") << "0" << QStringList() << true << "";
+            << "c3 o0 R R" << QStringLiteral("項目名,無視データ,無視データ,説明,データ型") << "0"
+            << QStringList() << true << "";
         QTest::newRow("last entry selected: at the end")
             << "c3 o2 R" << def + QStringLiteral(",無視データ") << "2" << QStringList() << true << "";
         QTest::newRow("duplicate refused") << "c1 R" << def << "-" << QStringList{dup} << false << "";
-        QTest::newRow("no candidate selected") << "c- R" << def << "-" << QStringList{pick} << false << "lstSelect1";
+        QTest::newRow("no candidate selected")
+            << "c- R" << def << "-" << QStringList{pick} << false << "lstSelect1";
         QTest::newRow("remove twice without selecting again")
-            << "o1 L L" << QStringLiteral("項目名,データ型") << "-" << QStringList{pickOrder} << true << "lstSelect2";
+            << "o1 L L" << QStringLiteral("項目名,データ型") << "-" << QStringList{pickOrder} << true
+            << "lstSelect2";
         QTest::newRow("remove everything, then add first")
             << "o0 L o0 L o0 L c2 R" << QStringLiteral("説明") << "-" << QStringList() << true << "";
-        QTest::newRow("nothing selected to remove") << "o- L" << def << "-" << QStringList{pickOrder} << false << "lstSelect2";
+        QTest::newRow("nothing selected to remove")
+            << "o- L" << def << "-" << QStringList{pickOrder} << false << "lstSelect2";
     }
     void columnOrderEditor() {
         QFETCH(QString, script);
@@ -190,7 +195,7 @@ private slots:
         QCOMPARE(f->Modified(), modified);
     }
 
-private:
+  private:
     struct Action {
         const char* name;
         bool modifies;
@@ -202,45 +207,54 @@ private:
 const QList<TestSettingsEditing::Action>& TestSettingsEditing::Actions() {
     static const QList<Action> actions = {
         {"pick the other separator", true, [](TMainForm* f) { f->grpSeparateStyle->item(1)->click(); }},
-        {"pick the selected separator again", false, [](TMainForm* f) { f->grpSeparateStyle->item(0)->click(); }},
+        {"pick the selected separator again", false,
+         [](TMainForm* f) { f->grpSeparateStyle->item(0)->click(); }},
         {"pick the other brace style", true, [](TMainForm* f) { f->grpScopeStyle->item(0)->click(); }},
         {"pick the other null policy", true, [](TMainForm* f) { f->grpSetMethod->item(0)->click(); }},
         {"click the selected naming rule", false, [](TMainForm* f) { f->rdoChgName->click(); }},
-        {"type in the prefix", true, [](TMainForm* f) {
+        {"type in the prefix", true,
+         [](TMainForm* f) {
              f->edtParamTxt01->setFocus();
              QTest::keyClick(f->edtParamTxt01, Qt::Key_A);
          }},
-        {"type and delete in a template", true, [](TMainForm* f) {
+        {"type and delete in a template", true,
+         [](TMainForm* f) {
              f->PageControl->setCurrentWidget(f->tabComment);
              f->memMember->setFocus();
              QTest::keyClick(f->memMember, Qt::Key_A);
              QTest::keyClick(f->memMember, Qt::Key_Backspace);
          }},
-        {"open a grid cell and leave it unchanged", true, [](TMainForm* f) {
+        {"open a grid cell and leave it unchanged", true,
+         [](TMainForm* f) {
              f->StringGrid->setFocus();
              f->StringGrid->setCurrentCell(2, 0);
              f->StringGrid->editItem(f->StringGrid->item(2, 0));
              QTest::keyClick(f->StringGrid->openEditor(), Qt::Key_Return);
-             QCoreApplication::processEvents();  // the view commits an editor's text queued
+             QCoreApplication::processEvents(); // the view commits an editor's text queued
          }},
-        {"type in a grid cell", true, [](TMainForm* f) {
+        {"type in a grid cell", true,
+         [](TMainForm* f) {
              f->StringGrid->setFocus();
              f->StringGrid->setCurrentCell(15, 1);
              QTest::keyClick(f->StringGrid, Qt::Key_Z);
          }},
-        {"move between grid cells", false, [](TMainForm* f) {
+        {"move between grid cells", false,
+         [](TMainForm* f) {
              f->StringGrid->setFocus();
              f->StringGrid->setCurrentCell(0, 0);
              QTest::keyClick(f->StringGrid, Qt::Key_Down);
              QTest::keyClick(f->StringGrid, Qt::Key_Tab);
          }},
-        {"resize a grid column", false, [](TMainForm* f) { f->StringGrid->horizontalHeader()->resizeSection(1, 120); }},
-        {"select list entries", false, [](TMainForm* f) {
+        {"resize a grid column", false,
+         [](TMainForm* f) { f->StringGrid->horizontalHeader()->resizeSection(1, 120); }},
+        {"select list entries", false,
+         [](TMainForm* f) {
              f->lstSelect1->setCurrentRow(2);
              f->lstSelect2->setCurrentRow(1);
          }},
         {"change the page", false, [](TMainForm* f) { f->PageControl->setCurrentIndex(2); }},
-        {"type in the input, paste and clear", false, [](TMainForm* f) {
+        {"type in the input, paste and clear", false,
+         [](TMainForm* f) {
              f->PageControl->setCurrentIndex(2);
              f->memPaste->setFocus();
              QTest::keyClick(f->memPaste, Qt::Key_A);
@@ -248,11 +262,13 @@ const QList<TestSettingsEditing::Action>& TestSettingsEditing::Actions() {
              f->btnPaste->click();
              f->btnAllClear->click();
          }},
-        {"make source", false, [](TMainForm* f) {
+        {"make source", false,
+         [](TMainForm* f) {
              f->memPaste->setPlainText(QStringLiteral("a\tb\tint"));
              f->btnMakeSrc->click();
          }},
-        {"refused addition", false, [](TMainForm* f) {
+        {"refused addition", false,
+         [](TMainForm* f) {
              f->lstSelect1->setCurrentRow(0);
              f->btnRight->click();
          }},

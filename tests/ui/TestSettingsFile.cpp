@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
-#include <QFileInfo>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +32,8 @@ const QString kCloseQuestion = QStringLiteral("設定した情報が保存され
 // Writes a settings file from UTF-8 text with LF line ends, as code page 932 with CR LF.
 void WriteIni(const QString& path, const QString& text) {
     std::string bytes;
-    QVERIFY(pelmora::cp932::FromUtf8(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString(), bytes));
+    QVERIFY(pelmora::cp932::FromUtf8(
+        QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString(), bytes));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -44,31 +45,31 @@ QString ReadIni(const QString& path) {
         return {};
     }
     const QByteArray bytes = file.readAll();
-    return QString::fromStdString(pelmora::cp932::ToUtf8Lossy(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    return QString::fromStdString(pelmora::cp932::ToUtf8Lossy(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
 }
 
-const QString kSample = QStringLiteral(
-    "[Option]\n"
-    "DocStyle=説明,項目名,無視データ\n"
-    "Separate=1\n"
-    "Scope=0\n"
-    "NullCase=0\n"
-    "ParamNameType=0\n"
-    "ParamName_FixName=value\n"
-    "ParamName_Prefix=pre,suf\n"
-    "DataType=型,String,文字列\n"
-    "[CommentMember]\n"
-    "0=\t// [説明]\n"
-    "[CommentGet]\n"
-    "0=\t/** get */\n"
-    "[CommentSet]\n");
+const QString kSample = QStringLiteral("[Option]\n"
+                                       "DocStyle=説明,項目名,無視データ\n"
+                                       "Separate=1\n"
+                                       "Scope=0\n"
+                                       "NullCase=0\n"
+                                       "ParamNameType=0\n"
+                                       "ParamName_FixName=value\n"
+                                       "ParamName_Prefix=pre,suf\n"
+                                       "DataType=型,String,文字列\n"
+                                       "[CommentMember]\n"
+                                       "0=\t// [説明]\n"
+                                       "[CommentGet]\n"
+                                       "0=\t/** get */\n"
+                                       "[CommentSet]\n");
 
-}  // namespace
+} // namespace
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<TMainForm> m_form;
@@ -84,7 +85,7 @@ private:
         return m_form.get();
     }
 
-private slots:
+  private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
@@ -136,7 +137,7 @@ private slots:
 
     void startWithAnUnreadableFileSaysSoAndKeepsTheDefaults() {
         const QString ini = Path(QStringLiteral("Pelmora.ini"));
-        QVERIFY(QDir().mkpath(ini));  // a folder where the file should be
+        QVERIFY(QDir().mkpath(ini)); // a folder where the file should be
         TMainForm* f = Start(ini);
         QCOMPARE(m_prompts->errors().size(), 1);
         QVERIFY(m_prompts->errors().first().contains(ini));
@@ -148,7 +149,7 @@ private slots:
 
     void openAsksBeforeLeavingAModifiedOpenFile_data() {
         QTest::addColumn<bool>("modify");
-        QTest::addColumn<int>("answer");  // Prompts::Answer
+        QTest::addColumn<int>("answer"); // Prompts::Answer
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("saved");
         QTest::newRow("yes, then cancel the dialog") << true << int(Prompts::Answer::Yes) << true << true;
@@ -217,12 +218,12 @@ private slots:
         const QString name = Path(QStringLiteral("mysettings"));
         m_prompts->saveNames = {name};
         f->btnSaveIni->click();
-        QCOMPARE(m_prompts->asked.first().text, Path(QStringLiteral("Pelmora.ini")));  // preset name
+        QCOMPARE(m_prompts->asked.first().text, Path(QStringLiteral("Pelmora.ini"))); // preset name
         QVERIFY(QFileInfo::exists(name));
         QVERIFY(!QFileInfo::exists(name + QStringLiteral(".ini")));
         QVERIFY(ReadIni(name).contains(QStringLiteral("Scope=0\r\n")));
         QVERIFY(!f->Modified());
-        QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));  // saving does not rename the window
+        QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora")); // saving does not rename the window
         QCOMPARE(f->GetSettingsPath(), name);
         // Overwritten without a question; the dialog now starts from the saved file.
         f->grpScopeStyle->item(1)->click();
@@ -237,11 +238,12 @@ private slots:
         TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
         f->grpScopeStyle->item(0)->click();
         WriteIni(Path(QStringLiteral("plain.txt")), QStringLiteral("x"));
-        const QString target = Path(QStringLiteral("plain.txt/settings.ini"));  // a file used as a folder
+        const QString target = Path(QStringLiteral("plain.txt/settings.ini")); // a file used as a folder
         m_prompts->saveNames = {target};
         f->btnSaveIni->click();
         QCOMPARE(m_prompts->errors().size(), 1);
-        QVERIFY(m_prompts->errors().first().startsWith(QStringLiteral("設定ファイルを保存できませんでした。")));
+        QVERIFY(
+            m_prompts->errors().first().startsWith(QStringLiteral("設定ファイルを保存できませんでした。")));
         QVERIFY(m_prompts->errors().first().contains(target));
         QVERIFY(f->Modified());
         QVERIFY(f->IniFilePath().isEmpty());
@@ -253,13 +255,15 @@ private slots:
 
     void closeQuestion_data() {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("saveName");  // what the save dialog returns, empty: cancelled
+        QTest::addColumn<QString>("saveName"); // what the save dialog returns, empty: cancelled
         QTest::addColumn<bool>("closed");
         QTest::addColumn<bool>("modifiedAfter");
         QTest::newRow("no closes") << int(Prompts::Answer::No) << QString() << true << true;
         QTest::newRow("cancel stays") << int(Prompts::Answer::Cancel) << QString() << false << true;
-        QTest::newRow("yes, dialog cancelled: stays") << int(Prompts::Answer::Yes) << QString() << false << true;
-        QTest::newRow("yes, saved: stays, unmodified") << int(Prompts::Answer::Yes) << "saved.ini" << false << false;
+        QTest::newRow("yes, dialog cancelled: stays")
+            << int(Prompts::Answer::Yes) << QString() << false << true;
+        QTest::newRow("yes, saved: stays, unmodified")
+            << int(Prompts::Answer::Yes) << "saved.ini" << false << false;
     }
     void closeQuestion() {
         QFETCH(int, answer);
@@ -281,7 +285,7 @@ private slots:
         if (!saveName.isEmpty()) {
             QVERIFY(QFileInfo::exists(Path(saveName)));
             m_prompts->clear();
-            QVERIFY(f->close());  // saved: the next close asks nothing
+            QVERIFY(f->close()); // saved: the next close asks nothing
             QCOMPARE(m_prompts->questions(), QStringList());
         }
     }
@@ -300,7 +304,7 @@ private slots:
         // Every kind of setting, changed through the widgets.
         f->lstSelect1->setCurrentRow(3);
         f->lstSelect2->setCurrentRow(0);
-        f->btnRight->click();  // 項目名, 無視データ, 説明, データ型
+        f->btnRight->click(); // 項目名, 無視データ, 説明, データ型
         f->grpSeparateStyle->item(1)->click();
         f->grpScopeStyle->item(0)->click();
         f->grpSetMethod->item(0)->click();
@@ -312,7 +316,7 @@ private slots:
         f->edtParamTxt02->setFocus();
         TypeText(f->edtParamTxt02, QStringLiteral("Val"));
         f->StringGrid->setFocus();
-        f->StringGrid->setCurrentCell(13, 0);  // row 14, first empty row
+        f->StringGrid->setCurrentCell(13, 0); // row 14, first empty row
         QTest::keyClick(f->StringGrid, Qt::Key_Z);
         f->StringGrid->setCurrentCell(13, 1);
         QTest::keyClick(f->StringGrid, Qt::Key_Z);
@@ -341,13 +345,14 @@ private slots:
         std::optional<pelmora::GenerationSettings> after = second.SettingsShown();
         QVERIFY(after.has_value());
         QVERIFY(!second.Modified());
-        after->Modified = before->Modified;  // the flag is the window's, not the file's
+        after->Modified = before->Modified; // the flag is the window's, not the file's
         QVERIFY(*after == *before);
         const std::string input = "Address,\x8f\x5a\x8f\x8a,String\r\ncount,x,z\r\n";
         const pelmora::GeneratedSource a = pelmora::GenerateSource(*before, input);
         const pelmora::GeneratedSource b = pelmora::GenerateSource(*after, input);
         QVERIFY(!a.memGetSet.empty());
-        QVERIFY(a.memMember == b.memMember && a.memConstructor == b.memConstructor && a.memGetSet == b.memGetSet);
+        QVERIFY(a.memMember == b.memMember && a.memConstructor == b.memConstructor &&
+                a.memGetSet == b.memGetSet);
     }
 };
 

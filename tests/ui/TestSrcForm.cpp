@@ -11,7 +11,7 @@
 class TestSrcForm : public QObject {
     Q_OBJECT
 
-private:
+  private:
     static const std::string kMember;
     static const std::string kConstructor;
     static const std::string kGetSet;
@@ -19,7 +19,7 @@ private:
     static void Fill(TSrcForm& form) { form.AppendBlocks(kMember, kConstructor, kGetSet); }
     static QString Clipboard() { return QApplication::clipboard()->text(); }
 
-private slots:
+  private slots:
     void init() { QApplication::clipboard()->setText(QStringLiteral("before")); }
 
     void layoutAndButtons() {
@@ -40,11 +40,18 @@ private slots:
         QTest::addColumn<QString>("constructor");
         QTest::addColumn<QString>("getSet");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("as generated") << "\t/**\n\tprivate int\ta;\n\tprivate int\tb;\n" << "\ta = 0;\n\tb = 0;\n"
-                                      << "\tg\n\n"
-                                      << "\t/**\r\n\tprivate int\ta;\r\n\tprivate int\tb;\r\n\ta = 0;\r\n\tb = 0;\r\n\tg\r\n\r\n";
-        QTest::newRow("member's final break deleted") << "m1\nm2" << "c1\n" << "g1\n" << "m1\r\nm2\r\nc1\r\ng1\r\n";
-        QTest::newRow("blank lines kept") << "\n\nm\n\n" << QString() << "g" << "\r\n\r\nm\r\n\r\ng\r\n";
+        QTest::newRow("as generated")
+            << "\t/**\n\tprivate int\ta;\n\tprivate int\tb;\n"
+            << "\ta = 0;\n\tb = 0;\n"
+            << "\tg\n\n"
+            << "\t/**\r\n\tprivate int\ta;\r\n\tprivate int\tb;\r\n\ta = 0;\r\n\tb = 0;\r\n\tg\r\n\r\n";
+        QTest::newRow("member's final break deleted") << "m1\nm2"
+                                                      << "c1\n"
+                                                      << "g1\n"
+                                                      << "m1\r\nm2\r\nc1\r\ng1\r\n";
+        QTest::newRow("blank lines kept") << "\n\nm\n\n"
+                                          << QString() << "g"
+                                          << "\r\n\r\nm\r\n\r\ng\r\n";
         QTest::newRow("only the middle area") << QString() << "c" << QString() << "c\r\n";
     }
     void copyAllJoinsTheLinesOfTheThreeAreas() {
@@ -107,9 +114,11 @@ private slots:
             QPlainTextEdit* area;
             QString expected;
         } cases[] = {
-            {form.btnMemCopy, form.memMember, QStringLiteral("\t/**\r\n\t * <p>住所</p>\r\n\t */\r\n\tprivate String\tAddress;\r\n")},
+            {form.btnMemCopy, form.memMember,
+             QStringLiteral("\t/**\r\n\t * <p>住所</p>\r\n\t */\r\n\tprivate String\tAddress;\r\n")},
             {form.btnConCopy, form.memConstructor, QStringLiteral("\tAddress = \"\";")},
-            {form.btnGetCopy, form.memGetSet, QStringLiteral("\tpublic String getAddress(){\r\n\t\treturn Address;\r\n\t}\r\n\r\n")},
+            {form.btnGetCopy, form.memGetSet,
+             QStringLiteral("\tpublic String getAddress(){\r\n\t\treturn Address;\r\n\t}\r\n\r\n")},
         };
         for (const auto& c : cases) {
             c.button->click();
@@ -171,7 +180,8 @@ private slots:
 const std::string TestSrcForm::kMember =
     "\t/**\r\n\t * <p>\x8f\x5a\x8f\x8a</p>\r\n\t */\r\n\tprivate String\tAddress;\r\n";
 const std::string TestSrcForm::kConstructor = "\tAddress = \"\";\r\n";
-const std::string TestSrcForm::kGetSet = "\tpublic String getAddress(){\r\n\t\treturn Address;\r\n\t}\r\n\r\n";
+const std::string TestSrcForm::kGetSet =
+    "\tpublic String getAddress(){\r\n\t\treturn Address;\r\n\t}\r\n\r\n";
 
 QTEST_MAIN(TestSrcForm)
 #include "TestSrcForm.moc"

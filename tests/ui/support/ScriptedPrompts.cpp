@@ -1,6 +1,8 @@
 #include "ScriptedPrompts.h"
 
-void ScriptedPrompts::error(QWidget*, const QString& text) { asked.append({QStringLiteral("error"), text, false, {}}); }
+void ScriptedPrompts::error(QWidget*, const QString& text) {
+    asked.append({QStringLiteral("error"), text, false, {}});
+}
 
 Prompts::Answer ScriptedPrompts::question(QWidget*, const QString& text, bool offerCancel) {
     asked.append({QStringLiteral("question"), text, offerCancel, {}});

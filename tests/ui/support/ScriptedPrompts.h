@@ -9,10 +9,10 @@
 #include "Prompts.h"
 
 class ScriptedPrompts : public Prompts {
-public:
+  public:
     struct Asked {
-        QString kind;  // "error", "question", "open", "save"
-        QString text;  // message, or the start folder / preset path of a dialog
+        QString kind; // "error", "question", "open", "save"
+        QString text; // message, or the start folder / preset path of a dialog
         bool offerCancel = false;
         QStringList filters;
     };
