@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -91,6 +92,13 @@ class TestMainForm : public QObject {
         QCOMPARE(f->lstSelect1->item(3)->text(), QStringLiteral("無視データ"));
         QVERIFY(!f->edtFixName->isEnabled());
         QVERIFY(f->edtParamTxt01->isEnabled() && f->edtParamTxt02->isEnabled());
+        // Our pictures come from the resource and draw.
+        for (QToolButton* b :
+             {f->btnOpenIni, f->btnSaveIni, f->btnPaste, f->btnAllClear, f->btnMakeSrc, f->btnHelp}) {
+            QVERIFY(!b->icon().pixmap(16, 16).isNull());
+        }
+        QVERIFY(!f->windowIcon().pixmap(32, 32).isNull());
+        QVERIFY(!f->PageControl->tabIcon(2).pixmap(16, 16).isNull());
         // Every control is found by its name.
         for (const char* name :
              {"MainToolBar",      "btnOpenIni",    "btnSaveIni",   "btnSep01",      "btnPaste",
@@ -205,6 +213,11 @@ class TestMainForm : public QObject {
         forms[0]->close();
         QCOMPARE(f->SrcForms().size(), 2);
         QVERIFY(!forms[0]->isVisible());
+        // They end with the main window.
+        const QPointer<TSrcForm> first = forms[0];
+        const QPointer<TSrcForm> second = forms[1];
+        m_form.reset();
+        QVERIFY(first.isNull() && second.isNull());
     }
 
     void makeSourceReadsAGridCellStillBeingEdited() {
