@@ -13,7 +13,7 @@ std::string Sjis(std::string_view utf8) {
     std::string out;
     cp932::ConversionError err;
     if (!cp932::FromUtf8(utf8, out, &err))
-        throw std::logic_error("default text not in code page 932: " + err.message);
+        throw std::logic_error(std::string("default text not in code page 932: ").append(err.message));
     return out;
 }
 
@@ -31,8 +31,8 @@ GenerationSettings DefaultSettings() {
     s.Scope = 1;
     s.NullCase = 1;
     s.ParamNameType = 1;
-    s.FixName = "pValue";
-    s.ParamPrefix = "p";
+    s.FixName = std::string("pValue");
+    s.ParamPrefix = std::string("p");
     s.ParamSuffix.clear();
 
     // Long and Double start at "0L" and "0.0": a plain "0" is an int literal, which javac refuses

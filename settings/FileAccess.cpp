@@ -200,13 +200,10 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
         return abandon(errno);
     if (::close(fd.release()) != 0)
         return abandon(errno);
+    // The folder is not synced after the rename: whichever entry a crash leaves behind, old file
+    // or new, is whole, and the save stays fast.
     if (Injected(ReplaceStep::Rename) || ::rename(temp.c_str(), target.c_str()) != 0)
         return abandon(errno);
-
-    // The rename itself reaches the disk with the folder's entry.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
     return {};
 }
 
