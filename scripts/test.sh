@@ -25,10 +25,13 @@ for target in build/fuzz/fuzz/fuzz_*; do
   # The generator target gets the longest run: it covers SplitFields, ReplaceAll and GenerateSource.
   fuzz_seconds=${PELMORA_FUZZ_SECONDS:-10}
   [ "$name" = fuzz_generate ] && fuzz_seconds=${PELMORA_FUZZ_SECONDS:-20}
+  seeds=()
+  [ "$name" = fuzz_ini ] && seeds=(tests/data/settings)
   corpus=$(mktemp -d)
-  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
   echo "-- $name for ${fuzz_seconds}s"
-  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
+  # libFuzzer writes new inputs only into the first folder; the seed folders are just read.
+  "$target" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 |
+    tail -n 2
   rm -rf "$corpus"
 done
 
