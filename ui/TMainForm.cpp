@@ -222,7 +222,7 @@ void TMainForm::BuildMethodPage() {
     lstSelect2 = new QListWidget(grpDocStyle);
     lstSelect2->setObjectName(QStringLiteral("lstSelect2"));
     lstSelect2->setAccessibleName(QStringLiteral("並び順"));
-    lstSelect2->setGeometry(166, 37, 101, 93);
+    lstSelect2->setGeometry(166, 37, 93, 93);
     lstSelect2->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const std::string& label : defaults.DocStyle) {
         lstSelect2->addItem(ui::FromCp932(label));
@@ -382,7 +382,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // Start and end.
 
 void TMainForm::FormCreate(const StartOptions& options) {
-    m_defaultSettingsPath = options.settingsPath.isEmpty() ? DefaultSettingsPath() : options.settingsPath;
+    m_defaultSettingsPath = options.settingsPath;
     InitDefaults();
     if (options.loadSettings) {
         LoadSettings(GetSettingsPath());
@@ -920,7 +920,10 @@ QString TMainForm::DefaultSettingsPath() {
 }
 
 QString TMainForm::GetSettingsPath() const {
-    return FIniFile.isEmpty() ? m_defaultSettingsPath : FIniFile;
+    if (!FIniFile.isEmpty()) {
+        return FIniFile;
+    }
+    return m_defaultSettingsPath.isEmpty() ? DefaultSettingsPath() : m_defaultSettingsPath;
 }
 
 bool TMainForm::LoadSettings(const QString& path) {

@@ -187,8 +187,8 @@ class TMainForm : public QWidget {
     QAction* m_actHelp = nullptr;
     Prompts* m_prompts;
     std::unique_ptr<Prompts> m_ownPrompts;
-    QString FIniFile; // empty: no settings file open
-    QString m_defaultSettingsPath;
+    QString FIniFile;              // empty: no settings file open
+    QString m_defaultSettingsPath; // from StartOptions; empty: beside the program
     bool FModified = false;
     QPointer<THelpForm> m_helpForm;
     QList<QPointer<TSrcForm>> m_srcForms;
