@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "       pelmora-gen [--settings FILE] --save-settings FILE";
 
 constexpr const char* kHelp =
-    R"(pelmora-gen - turn rows copied from a specification sheet into JavaBean source
+    R"(pelmora-gen - turn rows copied from a Japanese design sheet into JavaBean source
 
 usage: pelmora-gen [OPTIONS] [FILE|-]
 

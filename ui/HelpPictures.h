@@ -1,4 +1,4 @@
-// Pictures on the help pages: the sample specification sheet, painted as vectors so it stays crisp at
+// Pictures on the help pages: the sample design sheet, painted as vectors so it stays crisp at
 // any scale, and pictures of this program's own controls, rendered from the real widgets.
 #pragma once
 
