@@ -13,38 +13,20 @@
 namespace {
 
 using pelmora::test::DataPath;
-using pelmora::test::ReadFile;
+using pelmora::test::ReadBytes;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = pelmora::test::CommandResult;
 
-// Runs pelmora-gen through the shell with `stdinText` on standard input.
+// Runs pelmora-gen with `stdinText` on standard input.
 Result RunGen(const std::string& args, const std::string& stdinText = "") {
-    static int counter = 0;
-    const auto dir = std::filesystem::temp_directory_path();
-    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const auto in = dir / ("pelmora-in-" + tag), out = dir / ("pelmora-out-" + tag),
-               err = dir / ("pelmora-err-" + tag);
-    std::ofstream(in, std::ios::binary) << stdinText;
-    const std::string cmd = std::string(PELMORA_GEN_EXE) + " " + args + " <'" + in.string() + "' >'" +
-                            out.string() + "' 2>'" + err.string() + "'";
-    const int raw = std::system(cmd.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(out.string());
-    r.err = ReadFile(err.string());
-    std::filesystem::remove(in);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return r;
+    return pelmora::test::RunCommand(std::string(PELMORA_GEN_EXE) + " " + args,
+                                     std::filesystem::current_path(), stdinText);
 }
 
 TEST(PelmoraGen, WorkedExample1FromStandardInput) {
     const Result r = RunGen("", "Address\t住所\tString\r\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, ReadFile(DataPath("engine/example1-all.utf8.ref")));
+    EXPECT_EQ(r.out, ReadBytes(DataPath("engine/example1-all.utf8.ref")));
     EXPECT_EQ(r.err, "");
 }
 
@@ -64,7 +46,7 @@ TEST(PelmoraGen, BlocksAndEncodings) {
         SCOPED_TRACE(c.args);
         const Result r = RunGen(c.args, c.input);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, ReadFile(DataPath(c.expectedFile)));
+        EXPECT_EQ(r.out, ReadBytes(DataPath(c.expectedFile)));
     }
 }
 

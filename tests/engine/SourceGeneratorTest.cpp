@@ -44,9 +44,9 @@ std::string L(std::string_view drawn) {
 
 TEST(GenerateSource, WorkedExample1ByteForByte) {
     const GeneratedSource g = GenerateSource(DefaultSettings(), Sjis("Address\t住所\tString"));
-    EXPECT_EQ(g.memMember, test::ReadFile(test::DataPath("engine/example1-member.cp932.ref")));
-    EXPECT_EQ(g.memConstructor, test::ReadFile(test::DataPath("engine/example1-constructor.cp932.ref")));
-    EXPECT_EQ(g.memGetSet, test::ReadFile(test::DataPath("engine/example1-getset.cp932.ref")))
+    EXPECT_EQ(g.memMember, test::ReadBytes(test::DataPath("engine/example1-member.cp932.ref")));
+    EXPECT_EQ(g.memConstructor, test::ReadBytes(test::DataPath("engine/example1-constructor.cp932.ref")));
+    EXPECT_EQ(g.memGetSet, test::ReadBytes(test::DataPath("engine/example1-getset.cp932.ref")))
         << test::Visible(Utf8(g.memGetSet));
 }
 
@@ -55,9 +55,9 @@ TEST(GenerateSource, WorkedExample2PrimitiveHasNoNullGuard) {
     s.Scope = 0;
     s.NullCase = 0;
     const GeneratedSource g = GenerateSource(s, Sjis("count\t件数\tint\r\n"));
-    EXPECT_EQ(g.memMember, test::ReadFile(test::DataPath("engine/example2-member.cp932.ref")));
-    EXPECT_EQ(g.memConstructor, test::ReadFile(test::DataPath("engine/example2-constructor.cp932.ref")));
-    EXPECT_EQ(g.memGetSet, test::ReadFile(test::DataPath("engine/example2-getset.cp932.ref")))
+    EXPECT_EQ(g.memMember, test::ReadBytes(test::DataPath("engine/example2-member.cp932.ref")));
+    EXPECT_EQ(g.memConstructor, test::ReadBytes(test::DataPath("engine/example2-constructor.cp932.ref")));
+    EXPECT_EQ(g.memGetSet, test::ReadBytes(test::DataPath("engine/example2-getset.cp932.ref")))
         << test::Visible(Utf8(g.memGetSet));
 }
 

@@ -21,24 +21,11 @@ using test::Sjis;
 using test::TempDir;
 using test::WriteBytes;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = test::CommandResult;
 
-// Runs pelmora-gen through the shell, in `dir`, with empty standard input.
+// Runs pelmora-gen in `dir` with empty standard input.
 Result RunGen(const TempDir& dir, const std::string& args) {
-    const fs::path out = dir / ".stdout", err = dir / ".stderr";
-    const std::string cmd = "cd '" + dir.path().string() + "' && " + PELMORA_GEN_EXE + " " + args +
-                            " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int raw = std::system(cmd.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadBytes(out);
-    r.err = ReadBytes(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    return test::RunCommand(std::string(PELMORA_GEN_EXE) + " " + args, dir.path());
 }
 
 TEST(PelmoraGenSettings, SaveSettingsWritesTheSampleAndGeneratesNothing) {

@@ -1,5 +1,5 @@
-// Helpers shared by the settings tests: code page 932 literals, fixtures, scratch folders, and
-// running a piece of a test as an unprivileged user (permissions mean nothing to root).
+// Helpers of the settings tests beyond the common ones: scratch folders, and running a piece of a
+// test as an unprivileged user (permissions mean nothing to root).
 #pragma once
 
 #include <grp.h>
@@ -17,59 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "Cp932.h"
+#include "TestSupport.h"
 
 namespace pelmora::test {
-
-// UTF-8 literal to code page 932 bytes; a typo that cannot be encoded fails loudly.
-inline std::string Sjis(std::string_view utf8) {
-    std::string out;
-    cp932::ConversionError err;
-    if (!cp932::FromUtf8(utf8, out, &err))
-        throw std::invalid_argument(err.message);
-    return out;
-}
-
-inline std::string DataPath(std::string_view rel) {
-    const char* root = std::getenv("PELMORA_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/" + std::string(rel);
-}
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        throw std::runtime_error("cannot open " + path.string());
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f)
-        throw std::runtime_error("cannot write " + path.string());
-}
-
-// Tabs, line ends and bytes above 0x7E made visible in failure messages.
-inline std::string Visible(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\t') {
-            out += "<TAB>";
-        } else if (c == '\r') {
-            out += "<CR>";
-        } else if (c == '\n') {
-            out += "<LF>\n";
-        } else if (c < 0x20 || c > 0x7E) {
-            static const char* hex = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
 
 // A scratch folder, removed with everything in it at the end of the test. Open to every user, so
 // that an unprivileged child process can reach what the test puts there.

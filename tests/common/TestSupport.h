@@ -1,0 +1,102 @@
+// Helpers shared by the engine, settings and command-line tests: code page 932 literals, fixtures,
+// byte-exact file access, readable failure messages and running the built pelmora-gen.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "Cp932.h"
+
+namespace pelmora::test {
+
+// UTF-8 literal to code page 932 bytes; a typo that cannot be encoded fails loudly.
+inline std::string Sjis(std::string_view utf8) {
+    std::string out;
+    cp932::ConversionError err;
+    if (!cp932::FromUtf8(utf8, out, &err))
+        throw std::invalid_argument(err.message);
+    return out;
+}
+
+inline std::string Utf8(std::string_view bytes) {
+    return cp932::ToUtf8Lossy(bytes);
+}
+
+inline std::string DataPath(std::string_view rel) {
+    const char* root = std::getenv("PELMORA_TEST_DATA");
+    return std::string(root ? root : "tests/data") + "/" + std::string(rel);
+}
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        throw std::runtime_error("cannot open " + path.string());
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+// Tabs, line ends and bytes above 0x7E made visible in failure messages.
+inline std::string Visible(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '\t') {
+            out += "<TAB>";
+        } else if (c == '\r') {
+            out += "<CR>";
+        } else if (c == '\n') {
+            out += "<LF>\n";
+        } else if (c < 0x20 || c > 0x7E) {
+            static const char* hex = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+struct CommandResult {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs `command` through the shell in `dir` with `stdinText` on standard input, capturing both
+// output streams byte for byte.
+inline CommandResult RunCommand(const std::string& command, const std::filesystem::path& dir,
+                                std::string_view stdinText = {}) {
+    static int counter = 0;
+    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const auto tmp = std::filesystem::temp_directory_path();
+    const auto in = tmp / ("pelmora-in-" + tag), out = tmp / ("pelmora-out-" + tag),
+               err = tmp / ("pelmora-err-" + tag);
+    WriteBytes(in, stdinText);
+    const std::string cmd = "cd '" + dir.string() + "' && " + command + " <'" + in.string() + "' >'" +
+                            out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    CommandResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadBytes(out);
+    r.err = ReadBytes(err);
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return r;
+}
+
+} // namespace pelmora::test
