@@ -52,14 +52,7 @@ class TestMainForm : public QObject {
     // A main window started beside an empty folder: no settings file, the defaults.
     TMainForm* Start() {
         m_prompts = std::make_unique<ScriptedPrompts>();
-        StartOptions options;
-        options.settingsPath = m_dir.filePath(QStringLiteral("Pelmora.ini"));
-        m_form = std::make_unique<TMainForm>(m_prompts.get(), options);
-        m_form->show();
-        m_form->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_form.get())) {
-            qWarning("main window not active");
-        }
+        m_form = StartMainForm(m_prompts.get(), m_dir.filePath(QStringLiteral("Pelmora.ini")));
         return m_form.get();
     }
 
