@@ -125,8 +125,13 @@ void TMainForm::BuildToolBar() {
     MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     MainToolBar->setMovable(false);
     MainToolBar->setFloatable(false);
-    MainToolBar->setContentsMargins(4, 0, 0, 0);
     MainToolBar->setStyleSheet(QStringLiteral("QToolBar { border: none; spacing: 0px; padding: 0px; }"));
+    // The 4-pixel indent before the first button: a toolbar's layout takes its margins from the
+    // style and ignores the widget's own contents margins.
+    auto* indent = new QWidget(MainToolBar);
+    indent->setObjectName(QStringLiteral("MainToolBarIndent"));
+    indent->setFixedSize(4, 1);
+    MainToolBar->addWidget(indent);
 
     // Each button is an action whose text is the hint: the tooltip, and the name assistive
     // technology reads for an icon-only button.

@@ -101,13 +101,19 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setAccessibleName(QStringLiteral("ツールバー"));
-    ToolBar->setFixedHeight(29);
     ToolBar->setIconSize(QSize(20, 20));
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar->setMovable(false);
     ToolBar->setFloatable(false);
-    ToolBar->setContentsMargins(4, 0, 0, 0);
     ToolBar->setStyleSheet(QStringLiteral("QToolBar { border: none; spacing: 0px; padding: 0px; }"));
+    // The 4-pixel indent before the first button: a toolbar's layout takes its margins from the
+    // style and ignores the widget's own contents margins.
+    auto* indent = new QWidget(ToolBar);
+    indent->setObjectName(QStringLiteral("ToolBarIndent"));
+    indent->setFixedSize(4, 1);
+    ToolBar->addWidget(indent);
+    // After the style sheet, which resets the minimum height to the buttons' own.
+    ToolBar->setFixedHeight(29);
     layout->addWidget(ToolBar);
 
     auto addButton = [this](const QString& name, const QString& icon, const QString& hint,

@@ -45,8 +45,10 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(kRowCount - 1, kColCoun
     setItemDelegate(new Delegate(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(18);
+    // The minimum first: the default size is clamped to the minimum, which the style derives from
+    // the font and which is above 18 pixels for the Japanese fonts at hand.
     verticalHeader()->setMinimumSectionSize(18);
+    verticalHeader()->setDefaultSectionSize(18);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setFixedHeight(19);

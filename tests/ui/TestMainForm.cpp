@@ -81,6 +81,8 @@ class TestMainForm : public QObject {
         QCOMPARE(f->StringGrid->columnWidth(0), 80);
         QCOMPARE(f->StringGrid->columnWidth(1), 80);
         QCOMPARE(f->StringGrid->columnWidth(2), 74);
+        QCOMPARE(f->StringGrid->rowHeight(0), 18);
+        QCOMPARE(f->btnOpenIni->x(), 4); // the toolbar's indent
         QCOMPARE(f->lstSelect1->count(), 4);
         QCOMPARE(f->lstSelect1->item(3)->text(), QStringLiteral("無視データ"));
         QVERIFY(!f->edtFixName->isEnabled());

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "TSrcForm.h"
@@ -33,6 +34,12 @@ class TestSrcForm : public QObject {
         QVERIFY(form.memMember->tabChangesFocus());
         QCOMPARE(form.memMember->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(form.memMember->toPlainText().isEmpty());
+        // A 29-pixel toolbar whose first button sits 4 pixels in.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.ToolBar->height(), 29);
+        QCOMPARE(form.btnAllCopy->x(), 4);
+        QCOMPARE(form.btnAllCopy->size(), QSize(27, 26));
     }
 
     void copyAllJoinsTheLinesOfTheThreeAreas_data() {
