@@ -163,6 +163,7 @@ THelpForm::THelpForm(QWidget* parent)
 
     resize(kClientWidth, kClientHeight);
     move(319, 159);
+    NameForAssistiveTechnology();
 
     FormCreate();
 }
@@ -201,6 +202,9 @@ void THelpForm::CreateLeftSide() {
     }
     TreeView->setPalette(treePalette);
     lblTreeView->setBuddy(TreeView);
+    // Assistive technology only takes a label's text for a widget beside it; the tree sits one
+    // panel lower, so it is named here.
+    TreeView->setAccessibleName(QStringLiteral("項目"));
 
     const QStringList topics = HelpTexts::topTopics();
     for (const QString& topic : topics) {
@@ -317,6 +321,29 @@ void THelpForm::CreateMethod02Page(QWidget* contents) {
     memSetMethod = makeTextArea(pnlMethod02, "memSetMethod", 12, 8, 485, 185);
     memParameter = makeTextArea(pnlMethod02, "memParameter", 12, 8, 485, 185);
     memDataType = makeTextArea(pnlMethod02, "memDataType", 12, 8, 485, 269);
+}
+
+// Text areas and pictures have no label of their own: assistive technology names them after the
+// topic they explain or after what they show.
+void THelpForm::NameForAssistiveTechnology() {
+    const QStringList top = HelpTexts::topTopics();
+    const QStringList sub = HelpTexts::methodSubTopics();
+    const std::pair<QWidget*, QString> names[] = {
+        {memMethod, top.value(0)},
+        {memComment, top.value(1)},
+        {memSeparate, sub.value(1)},
+        {memScope, sub.value(2)},
+        {memSetMethod, sub.value(3)},
+        {memParameter, sub.value(4)},
+        {memDataType, sub.value(5)},
+        {imgList01, QStringLiteral("仕様書のサンプル")},
+        {Image2, QStringLiteral("コピーする範囲を選択した仕様書のサンプル")},
+        {Image3, QStringLiteral("仕様書のデータを貼り付けたソース作成元")},
+        {imgList02, QStringLiteral("サンプルに合わせた仕様書項目の並び")},
+    };
+    for (const auto& [widget, name] : names) {
+        widget->setAccessibleName(name);
+    }
 }
 
 void THelpForm::FormCreate() {

@@ -79,6 +79,7 @@ class THelpForm : public QWidget {
     void CreateSourcePage(QWidget* contents);
     void CreateMethod02Page(QWidget* contents);
     void FitScrollRange();
+    void NameForAssistiveTechnology();
     void RenderScreenPictures();
 
     bool FScreenPicturesRendered = false;

@@ -2,6 +2,7 @@
 #include "THelpForm.h"
 #include "TMainForm.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -123,6 +124,27 @@ class TestHelpForm : public QObject {
         QCOMPARE(control("pnlLeft")->width(), 153);
         QCOMPARE(control("pnlClTop")->height(), 23);
         QCOMPARE(form->lblSelColumn->geometry(), QRect(4, 3, control("pnlClTop")->width() - 8, 17));
+    }
+
+    // Assistive technology finds the tree and every text area by a name a person would use.
+    void accessibleNames() {
+        const QList<QPair<QString, QString>> expected = {
+            {"TreeView", "項目"},
+            {"memMethod", "仕様書形式・規約"},
+            {"memComment", "コメント規約"},
+            {"memSeparate", "区切り方"},
+            {"memScope", "スコープ形式"},
+            {"memSetMethod", "setメソッド 代入仕様"},
+            {"memParameter", "setメソッド パラメタ名命名規約"},
+            {"memDataType", "データ型と初期値"},
+        };
+        for (const auto& [name, accessibleName] : expected) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control(name));
+            QVERIFY(iface);
+            QCOMPARE(iface->text(QAccessible::Name), accessibleName);
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name),
+                 QString("Pelmoraについて"));
     }
 
     // What the first help command shows, both before and after the window reaches the screen.
