@@ -1,6 +1,7 @@
 // The generated-source window's copy commands against the clipboard.
 #include <QApplication>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTest>
@@ -40,6 +41,39 @@ class TestSrcForm : public QObject {
         QCOMPARE(form.ToolBar->height(), 29);
         QCOMPARE(form.btnAllCopy->x(), 4);
         QCOMPARE(form.btnAllCopy->size(), QSize(27, 26));
+    }
+
+    // Dragging a bar sets the height of the area above it; the last area takes up the difference.
+    // An area dragged to 30 pixels or less closes, and dragging the bar down again reopens it.
+    void splittersResizeCloseAndReopenTheAreaAbove() {
+        QWidget owner;
+        TSrcForm form(&owner);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<int> start = {105, 144, 174};
+        QCOMPARE(form.splitter->sizes(), start);
+        const int total = 105 + 144 + 174;
+        auto drag = [](QSplitterHandle* bar, int dy) {
+            const QPoint from(bar->width() / 2, bar->height() / 2);
+            QTest::mousePress(bar, Qt::LeftButton, {}, from);
+            const QPointF to(from.x(), from.y() + dy);
+            QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, to.toPoint());
+        };
+        drag(form.spl001, -45); // member area to 60
+        QCOMPARE(form.splitter->sizes(), QList<int>({60, 144, total - 60 - 144}));
+        drag(form.spl001, -29); // to 31: still open
+        QCOMPARE(form.splitter->sizes()[0], 31);
+        drag(form.spl001, -1); // to 30: closed
+        QCOMPARE(form.splitter->sizes(), QList<int>({0, 144, total - 144}));
+        drag(form.spl001, 20); // not yet past 30: stays closed
+        QCOMPARE(form.splitter->sizes()[0], 0);
+        drag(form.spl001, 50); // reopened
+        QCOMPARE(form.splitter->sizes(), QList<int>({50, 144, total - 50 - 144}));
+        drag(form.spl002, -120); // constructor area to 24: closed
+        QCOMPARE(form.splitter->sizes(), QList<int>({50, 0, total - 50}));
     }
 
     void copyAllJoinsTheLinesOfTheThreeAreas_data() {
