@@ -2,6 +2,7 @@
 
 #include "HelpPictures.h"
 #include "HelpTexts.h"
+#include "TSnapSplitter.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -145,10 +146,10 @@ THelpForm::THelpForm(QWidget* parent)
     CreateLeftSide();
     CreateRightSide();
 
-    Splitter = new QSplitter(Qt::Horizontal, this);
+    // Dragged to 30 pixels or less, the topic panel closes; dragged out again, it reopens.
+    Splitter = new TSnapSplitter(Qt::Horizontal, this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
     Splitter->setHandleWidth(5);
-    Splitter->setChildrenCollapsible(false);
     Splitter->addWidget(pnlLeft);
     Splitter->addWidget(pnlClient);
     // Only the right side takes up a change of the window's width; the tree keeps its width until

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -12,8 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
+#include "TSnapSplitter.h"
 #include "UiText.h"
 
 namespace {
@@ -82,64 +80,6 @@ QString BlockText(const std::string& bytes) {
     return text;
 }
 
-// The splitter bar between two stacked areas. Dragging it sets the height of the area above; the
-// area that fills the rest of the window (the last one) gives or takes the difference, so the area
-// below the bar keeps its height. An area dragged to 30 pixels or less closes to nothing, and
-// dragging the bar down again opens it. QSplitter alone would hand the difference to the neighbour
-// below and keep a dragged area at its minimum until the pointer reaches its very top.
-class TSrcSplitterHandle : public QSplitterHandle {
-  public:
-    static constexpr int kCloseAt = 30;
-
-    TSrcSplitterHandle(Qt::Orientation orientation, QSplitter* parent)
-        : QSplitterHandle(orientation, parent) {}
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        const int above = splitter()->indexOf(this) - 1;
-        if (event->button() == Qt::LeftButton && above >= 0) {
-            m_pressY = event->globalPosition().toPoint().y();
-            m_startHeight = splitter()->sizes().value(above);
-        }
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (!(event->buttons() & Qt::LeftButton)) {
-            return;
-        }
-        QSplitter* s = splitter();
-        const int index = s->indexOf(this);
-        const int above = index - 1;
-        const int fill = s->count() - 1;
-        if (above < 0 || above >= fill) {
-            return;
-        }
-        QList<int> sizes = s->sizes();
-        int wanted = std::max(0, m_startHeight + event->globalPosition().toPoint().y() - m_pressY);
-        if (wanted <= kCloseAt) {
-            wanted = 0;
-        }
-        // The filling area never shrinks below what keeps it open.
-        const int minFill = kCloseAt + 1;
-        wanted = std::min(wanted, sizes[above] + std::max(0, sizes[fill] - minFill));
-        sizes[fill] -= wanted - sizes[above];
-        sizes[above] = wanted;
-        s->setSizes(sizes);
-    }
-    void mouseReleaseEvent(QMouseEvent*) override {}
-
-  private:
-    int m_pressY = 0;
-    int m_startHeight = 0;
-};
-
-class TSrcSplitter : public QSplitter {
-  public:
-    using QSplitter::QSplitter;
-
-  protected:
-    QSplitterHandle* createHandle() override { return new TSrcSplitterHandle(orientation(), this); }
-};
-
 } // namespace
 
 TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -203,7 +143,7 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     btnGetCopy = addButton(QStringLiteral("btnGetCopy"), QStringLiteral(":/icons/copy_getset.svg"),
                            QStringLiteral("get, set メソッド部分のみコピー"), &TSrcForm::btnGetCopyClick);
 
-    splitter = new TSrcSplitter(Qt::Vertical, this);
+    splitter = new TSnapSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setHandleWidth(3);
     splitter->setChildrenCollapsible(true);
@@ -217,7 +157,7 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     pnlGetSet = MakePanel(splitter, QStringLiteral("pnlGetSet"), 174);
     memGetSet = MakeArea(pnlGetSet, QStringLiteral("memGetSet"), QStringLiteral("get, set メソッド部分"));
     for (QWidget* panel : {pnlMember, pnlConstructor, pnlGetSet}) {
-        // Nothing below the closing height stays open (see TSrcSplitterHandle).
+        // Nothing below the closing height stays open (see TSnapSplitter).
         panel->setMinimumHeight(31);
         splitter->addWidget(panel);
     }

@@ -1,6 +1,7 @@
 // The help window driven through its real widgets, found by their control names.
 #include "THelpForm.h"
 #include "TMainForm.h"
+#include "UiTestUtil.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -287,13 +288,27 @@ class TestHelpForm : public QObject {
             QCOMPARE(strip->width() - (title->x() + title->width()), 4);
             QCOMPARE(control("pnlLeft")->width(), leftWidth);
         }
-        // The splitter may narrow either side, but never below 30 pixels.
+    }
+
+    // Dragging the splitter sets the topic panel's width; dragged to 30 pixels or less it closes,
+    // dragged out again it reopens; the right side never closes.
+    void splitterClosesAndReopensTheTopicPanel() {
+        showAndWait();
         auto* splitter = control<QSplitter>("Splitter");
-        splitter->setSizes({0, 10000});
-        QVERIFY(control("pnlLeft")->width() >= 30);
-        splitter->setSizes({10000, 0});
-        QVERIFY(control("pnlClient")->width() >= 30);
-        QTRY_COMPARE(title->width(), strip->width() - 8);
+        QSplitterHandle* bar = splitter->handle(1);
+        const int total = splitter->sizes()[0] + splitter->sizes()[1];
+        QCOMPARE(splitter->sizes()[0], 153);
+        DragSplitterBar(bar, -122); // to 31: still open
+        QCOMPARE(splitter->sizes(), QList<int>({31, total - 31}));
+        DragSplitterBar(bar, -1); // to 30: closed
+        QCOMPARE(splitter->sizes(), QList<int>({0, total}));
+        DragSplitterBar(bar, 25); // not yet past 30: stays closed
+        QCOMPARE(splitter->sizes()[0], 0);
+        DragSplitterBar(bar, 120); // reopened
+        QCOMPARE(splitter->sizes(), QList<int>({120, total - 120}));
+        DragSplitterBar(bar, 10000); // the right side keeps 31 pixels
+        QCOMPARE(splitter->sizes(), QList<int>({total - 31, 31}));
+        QTRY_COMPARE(form->lblSelColumn->width(), control("pnlClTop")->width() - 8);
     }
 
     void closingHidesAndTheNextShowKeepsTheState() {

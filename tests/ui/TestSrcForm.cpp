@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "TSrcForm.h"
+#include "UiTestUtil.h"
 
 class TestSrcForm : public QObject {
     Q_OBJECT
@@ -53,15 +54,7 @@ class TestSrcForm : public QObject {
         const QList<int> start = {105, 144, 174};
         QCOMPARE(form.splitter->sizes(), start);
         const int total = 105 + 144 + 174;
-        auto drag = [](QSplitterHandle* bar, int dy) {
-            const QPoint from(bar->width() / 2, bar->height() / 2);
-            QTest::mousePress(bar, Qt::LeftButton, {}, from);
-            const QPointF to(from.x(), from.y() + dy);
-            QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(bar, &move);
-            QTest::mouseRelease(bar, Qt::LeftButton, {}, to.toPoint());
-        };
+        const auto drag = DragSplitterBar;
         drag(form.spl001, -45); // member area to 60
         QCOMPARE(form.splitter->sizes(), QList<int>({60, 144, total - 60 - 144}));
         drag(form.spl001, -29); // to 31: still open
