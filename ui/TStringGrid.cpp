@@ -25,7 +25,9 @@ class TStringGrid::Delegate : public QStyledItemDelegate {
         auto* edit = static_cast<QLineEdit*>(editor);
         // setData on an unchanged text notifies nobody, yet handing the text over counts as an edit.
         model->setData(index, edit->text(), Qt::EditRole);
-        emit m_grid->editTextSet(index.column(), index.row() + 1);
+        if (!m_grid->m_readingOpenEditor) {
+            emit m_grid->editTextSet(index.column(), index.row() + 1);
+        }
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -88,6 +90,10 @@ void TStringGrid::setCell(int col, int row, const QString& text) {
 
 void TStringGrid::commitOpenEditor() {
     if (m_editor && state() == QAbstractItemView::EditingState) {
+        // A reader looking at the cells is no edit: every change of the editor's text was handed
+        // over as it was typed, and the editor's own close hands it over once more.
+        m_readingOpenEditor = true;
         emit itemDelegate()->commitData(m_editor);
+        m_readingOpenEditor = false;
     }
 }

@@ -34,4 +34,5 @@ class TStringGrid : public QTableWidget {
     class Delegate;
     friend class Delegate;
     QPointer<QLineEdit> m_editor;
+    bool m_readingOpenEditor = false;
 };

@@ -260,6 +260,15 @@ const QList<TestSettingsEditing::Action>& TestSettingsEditing::Actions() {
              f->memPaste->setPlainText(QStringLiteral("a\tb\tint"));
              f->btnMakeSrc->click();
          }},
+        {"make source while a grid cell's editor is open", false,
+         [](TMainForm* f) {
+             f->StringGrid->setFocus();
+             f->StringGrid->setCurrentCell(3, 2);
+             f->StringGrid->editItem(f->StringGrid->item(3, 2));
+             f->memPaste->setPlainText(QStringLiteral("a\tb\tint"));
+             f->btnMakeSrc->click();
+             QVERIFY(f->StringGrid->openEditor());
+         }},
         {"refused addition", false,
          [](TMainForm* f) {
              f->lstSelect1->setCurrentRow(0);
