@@ -1,6 +1,7 @@
 // Single-line edit whose typing limit counts code page 932 bytes (a double-byte character counts
 // two), as the settings file and the generated source store the text. The limit holds for what the
-// user types or pastes; a longer text set by the program is kept whole, and deleting from it works.
+// user types or pastes (a paste keeps what fits); a longer text set by the program is kept whole,
+// and deleting from it works.
 #pragma once
 
 #include <QLineEdit>
@@ -19,7 +20,8 @@ class TByteLimitEdit : public QLineEdit {
     class Validator;
     friend class Validator;
     int m_limit;
-    int m_bytes = 0; // byte length of the text last accepted
+    QString m_accepted; // the text last accepted
+    int m_bytes = 0;    // its byte length
     bool m_programSet = false;
 };
 

@@ -331,6 +331,21 @@ class TestMainForm : public QObject {
         QCOMPARE(Cp932ByteLength(e->text()), limit);
         TypeText(e, QStringLiteral("b"));
         QCOMPARE(Cp932ByteLength(e->text()), limit);
+        // A paste keeps the whole characters that fit, at the caret or over the selection.
+        e->setText(QString(limit - 3, QLatin1Char('a')));
+        e->end(false);
+        QApplication::clipboard()->setText(QStringLiteral("ｱ漢字b"));
+        e->paste();
+        QCOMPARE(e->text(), QString(limit - 3, QLatin1Char('a')) + QStringLiteral("ｱ漢"));
+        e->paste(); // nothing fits: nothing changes
+        QCOMPARE(e->text(), QString(limit - 3, QLatin1Char('a')) + QStringLiteral("ｱ漢"));
+        e->setText(QStringLiteral("abcdef"));
+        e->setSelection(1, 2); // "bc"
+        QApplication::clipboard()->setText(QString(limit, QLatin1Char('X')));
+        e->paste();
+        QCOMPARE(e->text(),
+                 QStringLiteral("a") + QString(limit - 4, QLatin1Char('X')) + QStringLiteral("def"));
+        QCOMPARE(e->cursorPosition(), limit - 3);
         // A longer text set by the program is kept whole; deleting from it works, growing does not.
         const QString longText = QString(limit + 6, QLatin1Char('x'));
         e->setText(longText);
