@@ -85,6 +85,20 @@ template <typename Fn> void ForEachLine(std::string_view text, Fn&& fn) {
     }
 }
 
+// Appends one entry and its line break to `block`, or nothing: when building the entry fails
+// (out of memory), the block is put back as it was and the failure goes on to end the run, so the
+// blocks only ever hold whole entries. Shrinking a string never allocates.
+template <typename Build> void AppendEntry(std::string& block, Build&& build) {
+    const std::size_t mark = block.size();
+    try {
+        build(block);
+        block.append(kCrLf);
+    } catch (...) {
+        block.resize(mark);
+        throw;
+    }
+}
+
 } // namespace
 
 bool IsJavaPrimitive(std::string_view type) {
@@ -266,26 +280,31 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
             const std::string_view description = descPos >= 0 ? PieceAt(pieces, descPos) : std::string_view();
             const std::string_view dataType = builder.ResolveType(typePos >= 0, notation);
 
-            builder.AppendComment(result.memMember, 0, itemName, dataType, description);
-            builder.AppendFieldDecl(result.memMember, itemName, dataType);
-            result.memMember.append(kCrLf);
-
-            builder.AppendInitLine(result.memConstructor, itemName, dataType);
-            result.memConstructor.append(kCrLf);
-
-            builder.AppendComment(result.memGetSet, 1, itemName, dataType, description);
-            builder.AppendGetter(result.memGetSet, itemName, dataType);
-            result.memGetSet.append(kCrLf);
-            builder.AppendComment(result.memGetSet, 2, itemName, dataType, description);
-            builder.AppendSetter(result.memGetSet, itemName, dataType);
-            result.memGetSet.append(kCrLf);
+            AppendEntry(result.memMember, [&](std::string& out) {
+                builder.AppendComment(out, 0, itemName, dataType, description);
+                builder.AppendFieldDecl(out, itemName, dataType);
+            });
+            AppendEntry(result.memConstructor,
+                        [&](std::string& out) { builder.AppendInitLine(out, itemName, dataType); });
+            AppendEntry(result.memGetSet, [&](std::string& out) {
+                builder.AppendComment(out, 1, itemName, dataType, description);
+                builder.AppendGetter(out, itemName, dataType);
+            });
+            AppendEntry(result.memGetSet, [&](std::string& out) {
+                builder.AppendComment(out, 2, itemName, dataType, description);
+                builder.AppendSetter(out, itemName, dataType);
+            });
 
             if (++rows == kSampleRows && !reserved && inputSeen < input.size()) {
                 reserved = true;
                 const double scale = static_cast<double>(input.size()) / static_cast<double>(inputSeen) * 1.1;
-                for (std::string* block : {&result.memMember, &result.memConstructor, &result.memGetSet})
-                    block->reserve(static_cast<std::size_t>(static_cast<double>(block->size()) * scale) +
-                                   256);
+                try {
+                    for (std::string* block : {&result.memMember, &result.memConstructor, &result.memGetSet})
+                        block->reserve(static_cast<std::size_t>(static_cast<double>(block->size()) * scale) +
+                                       256);
+                } catch (const std::exception&) {
+                    // Only a guess at the final size: without it the blocks still grow as needed.
+                }
             }
         });
     } catch (const std::exception&) {

@@ -45,6 +45,10 @@ TEST(GenerateSource, EveryAllocationFailureEndsTheRunQuietly) {
         g_allocationsLeft = -1;
         // Nothing beyond what a full run produces; the very first failure leaves all blocks empty.
         EXPECT_LE(partial.memConstructor.size(), full.memConstructor.size());
+        // A block only ever grows by whole entries, each with its line break: an entry the run
+        // could not finish is not left behind half-appended.
+        for (const std::string* block : {&partial.memMember, &partial.memConstructor, &partial.memGetSet})
+            EXPECT_TRUE(block->empty() || block->ends_with("\r\n")) << test::Visible(*block);
         if (failAt == 0) {
             EXPECT_TRUE(partial.memMember.empty() && partial.memConstructor.empty() &&
                         partial.memGetSet.empty());
