@@ -24,11 +24,6 @@ namespace pelmora::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: pelmora-gen [--settings FILE] [--encoding utf-8|cp932] [--block all|member|constructor|getset] "
-    "[FILE|-]\n"
-    "       pelmora-gen [--settings FILE] --save-settings FILE";
-
 constexpr const char* kHelp =
     R"(pelmora-gen - turn rows copied from a Japanese design sheet into JavaBean source
 
@@ -181,7 +176,8 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     try {
         opts = ParseArgs(argc, argv);
     } catch (const UsageError& e) {
-        err << "pelmora-gen: " << e.message << "\n" << kUsage << "\n";
+        // One line, so that a script's log shows the whole complaint in one place.
+        err << "pelmora-gen: " << e.message << " (see pelmora-gen --help)\n";
         return kExitUsage;
     }
     if (opts.help) {

@@ -82,9 +82,9 @@ TEST(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
-        if (c.status == 2) { // a usage error is one line of message, then the usage line
-            EXPECT_EQ(r.err.find("pelmora-gen: "), 0u) << r.err;
-        }
+        // Every complaint is one line.
+        EXPECT_EQ(r.err.find("pelmora-gen: "), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
 }
 
