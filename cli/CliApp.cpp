@@ -29,11 +29,12 @@ constexpr const char* kHelp =
 
 usage: pelmora-gen [OPTIONS] [FILE|-]
 
-Reads the rows (one per line, cells separated by tabs) from FILE, or from standard
-input when FILE is "-" or missing, and writes the generated Java source to
-standard output with CR LF line ends, exactly as the Pelmora window generates it.
-Each row yields a member declaration, a constructor line and a get and a set
-method, each with its Javadoc comment.
+Reads the rows (one per line, cells separated by tabs, or by commas when the
+settings say so) from FILE, or from standard input when FILE is "-" or missing,
+and writes the generated Java source to standard output with CR LF line ends,
+exactly as the Pelmora window generates it. Each row yields a member
+declaration, a constructor line and a get and a set method, each with its
+Javadoc comment.
 
 Options:
   --encoding utf-8|cp932   encoding of the rows and of the output (default utf-8);
