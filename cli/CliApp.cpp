@@ -133,7 +133,15 @@ Options ParseArgs(int argc, const char* const* argv) {
 
 bool ReadAll(const Options& o, std::istream& in, std::string& data, std::string& error) {
     if (o.file == "-") {
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // The standard library reports a read error (standard input redirected from a folder, an
+        // I/O error) by throwing from inside the stream buffer, whatever the stream's mask says.
+        errno = 0;
+        try {
+            data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception& e) {
+            error = std::string("cannot read standard input: ") + (errno != 0 ? std::strerror(errno) : e.what());
+            return false;
+        }
         if (in.bad()) {
             error = "cannot read standard input";
             return false;

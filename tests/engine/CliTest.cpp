@@ -86,6 +86,13 @@ TEST(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
         EXPECT_EQ(r.err.find("pelmora-gen: "), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
+
+    // Standard input that cannot be read: a message and status 1, not an abort.
+    const Result dir = pelmora::test::RunCommand("(" + std::string(PELMORA_GEN_EXE) + " </)",
+                                                 std::filesystem::current_path());
+    EXPECT_EQ(dir.status, 1);
+    EXPECT_EQ(dir.out, "");
+    EXPECT_EQ(dir.err, "pelmora-gen: cannot read standard input: Is a directory\n");
 }
 
 TEST(PelmoraGen, HelpExplainsTheCommand) {
