@@ -139,7 +139,8 @@ bool ReadAll(const Options& o, std::istream& in, std::string& data, std::string&
         try {
             data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         } catch (const std::exception& e) {
-            error = std::string("cannot read standard input: ") + (errno != 0 ? std::strerror(errno) : e.what());
+            error =
+                std::string("cannot read standard input: ") + (errno != 0 ? std::strerror(errno) : e.what());
             return false;
         }
         if (in.bad()) {
