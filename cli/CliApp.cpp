@@ -191,7 +191,11 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
         return kExitUsage;
     }
     if (opts.help) {
-        out << kHelp;
+        out << kHelp << std::flush;
+        if (!out) {
+            err << "pelmora-gen: cannot write standard output\n";
+            return kExitInput;
+        }
         return kExitOk;
     }
 

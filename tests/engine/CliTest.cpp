@@ -93,6 +93,15 @@ TEST(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
     EXPECT_EQ(dir.status, 1);
     EXPECT_EQ(dir.out, "");
     EXPECT_EQ(dir.err, "pelmora-gen: cannot read standard input: Is a directory\n");
+
+    // Standard output that cannot take the text: status 1, not a success.
+    for (const std::string args : {"--help", "-"}) {
+        const Result full =
+            pelmora::test::RunCommand("(" + std::string(PELMORA_GEN_EXE) + " " + args + " >/dev/full)",
+                                      std::filesystem::current_path(), "Address\t住所\tString\r\n");
+        EXPECT_EQ(full.status, 1) << args;
+        EXPECT_EQ(full.err, "pelmora-gen: cannot write standard output\n") << args;
+    }
 }
 
 TEST(PelmoraGen, HelpExplainsTheCommand) {
