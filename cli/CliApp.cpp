@@ -247,6 +247,10 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     }
 
     const GeneratedSource src = GenerateSource(settings, input);
+    if (!src.complete) {
+        err << "pelmora-gen: out of memory: the generated source would be incomplete\n";
+        return kExitInput;
+    }
     std::string result;
     switch (opts.block) {
     case Block::All:

@@ -167,6 +167,7 @@ void SourceBuilder::AppendComment(std::string& out, int kind, std::string_view i
         AppendReplaced(out, a, t.kwDescription, description);
     } catch (const std::bad_alloc&) {
         // The comment is what was built so far; generation goes on.
+        gaveUp_ = true;
     }
 }
 
@@ -180,6 +181,7 @@ void SourceBuilder::AppendInitLine(std::string& out, std::string_view itemName,
     try {
         out.append("\t").append(itemName).append(" = ").append(InitialValue(dataType)).append(";");
     } catch (const std::bad_alloc&) {
+        gaveUp_ = true;
     }
 }
 
@@ -193,6 +195,7 @@ void SourceBuilder::AppendGetter(std::string& out, std::string_view itemName,
         out.append("\t\treturn ").append(itemName).append(";\r\n");
         out.append("\t}\r\n");
     } catch (const std::bad_alloc&) {
+        gaveUp_ = true;
     }
 }
 
@@ -218,6 +221,7 @@ void SourceBuilder::AppendSetter(std::string& out, std::string_view itemName,
             out.append("\t\t}\r\n");
         out.append("\t}\r\n");
     } catch (const std::bad_alloc&) {
+        gaveUp_ = true;
     }
 }
 
@@ -307,8 +311,10 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
                 }
             }
         });
+        result.complete = !builder.GaveUp();
     } catch (const std::exception&) {
         // A run that fails part-way (out of memory) ends quietly with what it has appended.
+        result.complete = false;
     }
     return result;
 }

@@ -15,6 +15,9 @@ struct GeneratedSource {
     std::string memMember;
     std::string memConstructor;
     std::string memGetSet;
+    // False when memory ran out: the run ended early or an entry holds only part of its text. The
+    // window shows what there is regardless; a batch run must not pass it off as the whole.
+    bool complete = true;
 };
 
 // Longest part of an input line that is read.
@@ -48,10 +51,14 @@ class SourceBuilder {
     void AppendGetter(std::string& out, std::string_view itemName, std::string_view dataType) const;
     void AppendSetter(std::string& out, std::string_view itemName, std::string_view dataType) const;
 
+    // Whether a builder ran out of memory and gave back only part of its text.
+    bool GaveUp() const { return gaveUp_; }
+
   private:
     const GenerationSettings& s_;
     bool scopeOwnLine_;
     bool guardNull_;
+    mutable bool gaveUp_ = false;
 };
 
 // True for Java's eight primitive type names, written exactly so.

@@ -49,6 +49,15 @@ TEST(GenerateSource, EveryAllocationFailureEndsTheRunQuietly) {
         // could not finish is not left behind half-appended.
         for (const std::string* block : {&partial.memMember, &partial.memConstructor, &partial.memGetSet})
             EXPECT_TRUE(block->empty() || block->ends_with("\r\n")) << test::Visible(*block);
+        // A run that lost anything says so; one that says it is whole is the full output.
+        const bool same = partial.memMember == full.memMember &&
+                          partial.memConstructor == full.memConstructor &&
+                          partial.memGetSet == full.memGetSet;
+        if (partial.complete) {
+            EXPECT_TRUE(same);
+        } else {
+            EXPECT_FALSE(same);
+        }
         if (failAt == 0) {
             EXPECT_TRUE(partial.memMember.empty() && partial.memConstructor.empty() &&
                         partial.memGetSet.empty());
@@ -59,6 +68,7 @@ TEST(GenerateSource, EveryAllocationFailureEndsTheRunQuietly) {
     const GeneratedSource again = GenerateSource(settings, input);
     g_allocationsLeft = -1;
     EXPECT_EQ(again.memGetSet, full.memGetSet);
+    EXPECT_TRUE(full.complete && again.complete);
 }
 
 } // namespace
