@@ -239,6 +239,9 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     if (opts.cp932) {
         input = std::move(raw);
     } else {
+        // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no part of the rows.
+        if (raw.starts_with("\xEF\xBB\xBF"))
+            raw.erase(0, 3);
         cp932::ConversionError ce;
         if (!cp932::FromUtf8(raw, input, &ce)) {
             err << "pelmora-gen: " << inputName << ": " << ce.message << "\n";

@@ -30,6 +30,12 @@ TEST(PelmoraGen, WorkedExample1FromStandardInput) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(PelmoraGen, ByteOrderMarkOfUtf8InputIsSkipped) {
+    const Result r = RunGen("", "\xEF\xBB\xBF" "Address\t住所\tString\r\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadBytes(DataPath("engine/example1-all.utf8.ref")));
+}
+
 TEST(PelmoraGen, BlocksAndEncodings) {
     const std::string cp932Row = pelmora::test::Sjis("Address\t住所\tString\r\n");
     struct Case {
