@@ -117,21 +117,8 @@ TMainForm::~TMainForm() {
 // Layout, one function per part, top to bottom as the window reads.
 
 void TMainForm::BuildToolBar() {
-    MainToolBar = new QToolBar(this);
-    MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
-    MainToolBar->setAccessibleName(QStringLiteral("ツールバー"));
+    MainToolBar = ui::MakeFlatToolBar(this, QStringLiteral("MainToolBar"), 16);
     MainToolBar->setGeometry(0, 5, kClientWidth, 31);
-    MainToolBar->setIconSize(QSize(16, 16));
-    MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    MainToolBar->setMovable(false);
-    MainToolBar->setFloatable(false);
-    MainToolBar->setStyleSheet(QStringLiteral("QToolBar { border: none; spacing: 0px; padding: 0px; }"));
-    // The 4-pixel indent before the first button: a toolbar's layout takes its margins from the
-    // style and ignores the widget's own contents margins.
-    auto* indent = new QWidget(MainToolBar);
-    indent->setObjectName(QStringLiteral("MainToolBarIndent"));
-    indent->setFixedSize(4, 1);
-    MainToolBar->addWidget(indent);
 
     // Each button is an action whose text is the hint: the tooltip, and the name assistive
     // technology reads for an icon-only button.

@@ -99,20 +99,7 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     pnlTop->setFixedHeight(5);
     layout->addWidget(pnlTop);
 
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setAccessibleName(QStringLiteral("ツールバー"));
-    ToolBar->setIconSize(QSize(20, 20));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ToolBar->setMovable(false);
-    ToolBar->setFloatable(false);
-    ToolBar->setStyleSheet(QStringLiteral("QToolBar { border: none; spacing: 0px; padding: 0px; }"));
-    // The 4-pixel indent before the first button: a toolbar's layout takes its margins from the
-    // style and ignores the widget's own contents margins.
-    auto* indent = new QWidget(ToolBar);
-    indent->setObjectName(QStringLiteral("ToolBarIndent"));
-    indent->setFixedSize(4, 1);
-    ToolBar->addWidget(indent);
+    ToolBar = ui::MakeFlatToolBar(this, QStringLiteral("ToolBar"), 20);
     // After the style sheet, which resets the minimum height to the buttons' own.
     ToolBar->setFixedHeight(29);
     layout->addWidget(ToolBar);

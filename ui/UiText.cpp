@@ -111,4 +111,22 @@ QFont FixedFont() {
     return font;
 }
 
+QToolBar* MakeFlatToolBar(QWidget* parent, const QString& name, int iconSize) {
+    auto* bar = new QToolBar(parent);
+    bar->setObjectName(name);
+    bar->setAccessibleName(QStringLiteral("ツールバー"));
+    bar->setIconSize(QSize(iconSize, iconSize));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setStyleSheet(QStringLiteral("QToolBar { border: none; spacing: 0px; padding: 0px; }"));
+    // The 4-pixel indent before the first button: a toolbar's layout takes its margins from the
+    // style and ignores the widget's own contents margins.
+    auto* indent = new QWidget(bar);
+    indent->setObjectName(name + QStringLiteral("Indent"));
+    indent->setFixedSize(4, 1);
+    bar->addWidget(indent);
+    return bar;
+}
+
 } // namespace ui

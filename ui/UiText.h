@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QToolBar>
 #include <string>
 
 #include "Cp932.h"
@@ -42,5 +43,9 @@ void InitResources();
 QFont ProportionalFont();
 // "ＭＳ ゴシック" 9 pt, or the fixed-pitch Japanese font at hand.
 QFont FixedFont();
+
+// A flat, fixed tool bar of icon-only buttons, named `name`, with the 4-pixel indent before the
+// first button that both windows' tool bars have.
+QToolBar* MakeFlatToolBar(QWidget* parent, const QString& name, int iconSize);
 
 } // namespace ui
