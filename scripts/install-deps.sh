@@ -10,6 +10,8 @@ packages=(
   default-jdk-headless
   fonts-noto-cjk fonts-ipafont-gothic
   xvfb xauth imagemagick
+  qt6-translations-l10n
+  desktop-file-utils appstream lintian librsvg2-bin
 )
 
 missing=()

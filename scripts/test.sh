@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the unit and window tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer with warnings as errors, a build without Qt that
-# proves the lower layers need none, and a short run of each fuzz target.
+# proves the lower layers need none, a short run of each fuzz target, and the Debian package built
+# and checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -38,3 +39,7 @@ done
 echo "== Tests"
 export QT_QPA_PLATFORM=offscreen
 ctest --preset asan
+
+echo "== Debian package"
+deb=$(PELMORA_JOBS="$jobs" scripts/package.sh)
+scripts/check-package.sh "$deb"

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "QtJapanese.h"
 #include "THelpForm.h"
 #include "TMainForm.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
+    // Ties the windows to the installed menu entry and its icon (Wayland's app id, the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pelmora.Pelmora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    ui::InstallQtJapanese(app);
 
     TMainForm mainForm;
     auto* helpForm = new THelpForm(&mainForm);
