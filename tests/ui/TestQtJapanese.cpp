@@ -5,7 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -58,9 +61,9 @@ class TestQtJapanese : public QObject {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("text");
         QTest::newRow("look in") << "lookInLabel"
-                                 << "場所:";
+                                 << "アドレス:";
         QTest::newRow("file name") << "fileNameLabel"
-                                   << "ファイル名:";
+                                   << "ファイル名(&N):";
         QTest::newRow("file type") << "fileTypeLabel"
                                    << "ファイルの種類:";
     }
@@ -85,6 +88,13 @@ class TestQtJapanese : public QObject {
         QCOMPARE(box->button(QDialogButtonBox::Save)->text(), QStringLiteral("保存(&S)"));
     }
 
+    // The type column of the file list: Qt's catalogue lacks these, the program supplies them.
+    void qtFileDialogTypeColumn() {
+        QFileIconProvider icons;
+        QCOMPARE(icons.type(QFileInfo(QDir::tempPath())), QStringLiteral("フォルダー"));
+        QCOMPARE(icons.type(QFileInfo(QStringLiteral("/"))), QStringLiteral("ドライブ"));
+    }
+
     void tabBarScrollButtons() {
         QTabBar bar;
         QStringList names;
@@ -92,7 +102,7 @@ class TestQtJapanese : public QObject {
             names << b->accessibleName();
         }
         names.sort();
-        QCOMPARE(names, QStringList({QStringLiteral("右にスクロール"), QStringLiteral("左にスクロール")}));
+        QCOMPARE(names, QStringList({QStringLiteral("右へスクロール"), QStringLiteral("左へスクロール")}));
     }
 };
 
