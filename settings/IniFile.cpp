@@ -20,22 +20,14 @@ char FoldAscii(char c) {
 }
 
 // Names compare as the Windows functions compare them here: ASCII letters without regard to case,
-// every other byte exactly. The bytes of a double-byte character are compared as they are, so
-// "ア" (0x83 0x41) never matches "ャ" (0x83 0x61).
-bool NamesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size();) {
-        const std::size_t len = cp932::CharLength(a, i);
-        if (len == 2) {
-            if (cp932::CharLength(b, i) != 2 || a[i] != b[i] || a[i + 1] != b[i + 1])
-                return false;
-        } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
-            return false;
-        }
-        i += len;
-    }
-    return true;
+// every other byte exactly. The bytes of a double-byte character are kept as they are, so "ア"
+// (0x83 0x41) never matches "ャ" (0x83 0x61). Two names are equal when their folded forms are: a
+// lead byte is no letter, so equal folded forms walk the same character boundaries.
+std::string FoldName(std::string_view name) {
+    std::string folded(name);
+    for (std::size_t i = 0; i < folded.size(); i += cp932::CharLength(folded, i))
+        folded[i] = FoldAscii(folded[i]);
+    return folded;
 }
 
 // Start of the last character of `s` (s non-empty).
@@ -120,7 +112,8 @@ IniFile::Line IniFile::Classify(std::string text) {
         }
         if (close != std::string_view::npos) {
             line.kind = Kind::Section;
-            line.name.assign(t.substr(p + 1, close - p - 1));
+            line.nameStart = p + 1;
+            line.nameSize = close - p - 1;
             return line;
         }
     }
@@ -131,7 +124,8 @@ IniFile::Line IniFile::Classify(std::string text) {
     if (name.empty())
         return line;
     line.kind = Kind::Key;
-    line.name.assign(name);
+    line.nameStart = static_cast<std::size_t>(name.data() - t.data());
+    line.nameSize = name.size();
     line.valueStart = eq + 1;
     return line;
 }
@@ -147,7 +141,14 @@ IniFile IniFile::Parse(std::string_view bytes) {
         std::size_t end = nl;
         if (end > start && bytes[end - 1] == '\r')
             --end; // the CR of a CR LF pair
-        ini.lines_.push_back(Classify(std::string(bytes.substr(start, end - start))));
+        Line line = Classify(std::string(bytes.substr(start, end - start)));
+        ++ini.linesExamined_;
+        if (line.kind == Kind::Section) {
+            ini.sections_.push_back(Section{std::move(line), {}, {}});
+            ini.IndexSectionName(ini.sections_.size() - 1);
+        } else {
+            ini.sections_.back().body.push_back(std::move(line));
+        }
         start = last ? nl : nl + 1;
     }
     return ini;
@@ -155,54 +156,71 @@ IniFile IniFile::Parse(std::string_view bytes) {
 
 std::string IniFile::Serialize() const {
     std::size_t size = 0;
-    for (const Line& l : lines_)
-        size += l.text.size() + 2;
+    for (const Section& s : sections_) {
+        if (s.header)
+            size += s.header->text.size() + 2;
+        for (const Line& l : s.body)
+            size += l.text.size() + 2;
+    }
     std::string out;
     out.reserve(size);
-    for (const Line& l : lines_) {
+    auto put = [&](const Line& l) {
+        ++linesExamined_;
         out += l.text;
         out += "\r\n";
+    };
+    for (const Section& s : sections_) {
+        if (s.header)
+            put(*s.header);
+        for (const Line& l : s.body)
+            put(l);
     }
     return out;
 }
 
-std::optional<std::size_t> IniFile::FindSection(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Kind::Section && NamesEqual(lines_[i].name, section))
-            return i;
-    }
-    return std::nullopt;
+void IniFile::IndexSectionName(std::size_t at) {
+    sectionIndex_.try_emplace(FoldName(sections_[at].header->name()), at);
 }
 
-std::size_t IniFile::SectionEnd(std::size_t header) const {
-    std::size_t i = header + 1;
-    while (i < lines_.size() && lines_[i].kind != Kind::Section)
-        ++i;
-    return i;
+const IniFile::Section* IniFile::FindSection(std::string_view section) const {
+    const auto it = sectionIndex_.find(FoldName(section));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
-std::optional<std::size_t> IniFile::FindKey(std::string_view section, std::string_view key) const {
-    const auto header = FindSection(section);
-    if (!header)
-        return std::nullopt;
-    const std::size_t end = SectionEnd(*header);
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        if (lines_[i].kind == Kind::Key && NamesEqual(lines_[i].name, key))
-            return i;
+IniFile::Section* IniFile::FindSection(std::string_view section) {
+    return const_cast<Section*>(std::as_const(*this).FindSection(section));
+}
+
+const std::unordered_map<std::string, std::size_t>& IniFile::KeyIndex(const Section& s) const {
+    if (!s.keys) {
+        s.keys.emplace();
+        for (std::size_t i = 0; i < s.body.size(); ++i) {
+            ++linesExamined_;
+            if (s.body[i].kind == Kind::Key)
+                s.keys->try_emplace(FoldName(s.body[i].name()), i);
+        }
     }
-    return std::nullopt;
+    return *s.keys;
+}
+
+const IniFile::Line* IniFile::FindKey(std::string_view section, std::string_view key) const {
+    const Section* s = FindSection(section);
+    if (!s)
+        return nullptr;
+    const auto& keys = KeyIndex(*s);
+    const auto it = keys.find(FoldName(key));
+    return it == keys.end() ? nullptr : &s->body[it->second];
 }
 
 bool IniFile::HasSection(std::string_view section) const {
-    return FindSection(section).has_value();
+    return FindSection(section) != nullptr;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-    const auto at = FindKey(section, key);
-    if (!at)
+    const Line* line = FindKey(section, key);
+    if (!line)
         return std::string(def);
-    const Line& line = lines_[*at];
-    std::string_view v = TrimBlanks(std::string_view(line.text).substr(line.valueStart));
+    std::string_view v = TrimBlanks(std::string_view(line->text).substr(line->valueStart));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) {
         const std::size_t last = LastCharStart(v);
         if (last > 0 && v[last] == v.front() && cp932::CharLength(v, last) == 1)
@@ -212,11 +230,10 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
 }
 
 std::optional<std::string> IniFile::ReadRaw(std::string_view section, std::string_view key) const {
-    const auto at = FindKey(section, key);
-    if (!at)
+    const Line* line = FindKey(section, key);
+    if (!line)
         return std::nullopt;
-    const Line& line = lines_[*at];
-    return CutToBuffer(std::string_view(line.text).substr(line.valueStart));
+    return CutToBuffer(std::string_view(line->text).substr(line->valueStart));
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
@@ -273,20 +290,20 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
 
 std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) const {
     std::vector<std::string> keys;
-    const auto header = FindSection(section);
-    if (!header)
+    const Section* s = FindSection(section);
+    if (!s)
         return keys;
     // Room for the names with their zero bytes, less the zero that ends the list.
     std::size_t room = kIniKeyListBufferSize - 1;
-    const std::size_t end = SectionEnd(*header);
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        if (lines_[i].kind != Kind::Key)
+    for (const Line& line : s->body) {
+        ++linesExamined_;
+        if (line.kind != Kind::Key)
             continue;
-        const std::size_t need = lines_[i].name.size() + 1;
+        const std::size_t need = line.nameSize + 1;
         if (need > room)
             break;
         room -= need;
-        keys.push_back(lines_[i].name);
+        keys.emplace_back(line.name());
     }
     return keys;
 }
@@ -302,26 +319,36 @@ IniStatus IniFile::WriteString(std::string_view section, std::string_view key, s
     if (HasLineBreakOrZero(value))
         return Refuse("the value of " + std::string(key) + " holds a line break or a zero byte");
 
-    const auto header = FindSection(section);
-    if (!header) {
-        lines_.push_back(Classify("[" + std::string(section) + "]"));
-        lines_.push_back(Classify(std::string(key) + "=" + std::string(value)));
+    Section* s = FindSection(section);
+    if (!s) {
+        Section added;
+        added.header = Classify("[" + std::string(section) + "]");
+        added.body.push_back(Classify(std::string(key) + "=" + std::string(value)));
+        sections_.push_back(std::move(added));
+        IndexSectionName(sections_.size() - 1);
         return {};
     }
-    const std::size_t end = SectionEnd(*header);
-    std::size_t insertAt = *header + 1;
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        Line& line = lines_[i];
-        if (line.kind == Kind::Key && NamesEqual(line.name, key)) {
-            // The file's own spelling of the key stays.
-            line = Classify(line.name + "=" + std::string(value));
-            return {};
-        }
-        if (!TrimBlanks(line.text).empty())
-            insertAt = i + 1;
+    KeyIndex(*s);
+    std::string folded = FoldName(key);
+    if (const auto it = s->keys->find(folded); it != s->keys->end()) {
+        Line& line = s->body[it->second];
+        // The file's own spelling of the key stays.
+        std::string text(line.name());
+        text += '=';
+        text += value;
+        line = Classify(std::move(text));
+        return {};
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                  Classify(std::string(key) + "=" + std::string(value)));
+    // After the section's last line that is not blank. The blank lines behind it are no keys, so
+    // the indexes of the keys stay as they are.
+    std::size_t insertAt = s->body.size();
+    while (insertAt > 0 && TrimBlanks(s->body[insertAt - 1].text).empty()) {
+        ++linesExamined_;
+        --insertAt;
+    }
+    s->body.insert(s->body.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                   Classify(std::string(key) + "=" + std::string(value)));
+    s->keys->emplace(std::move(folded), insertAt);
     return {};
 }
 
@@ -330,16 +357,20 @@ IniStatus IniFile::WriteInteger(std::string_view section, std::string_view key, 
 }
 
 void IniFile::EraseSection(std::string_view section) {
-    std::vector<Line> kept;
-    kept.reserve(lines_.size());
-    bool erasing = false;
-    for (Line& line : lines_) {
-        if (line.kind == Kind::Section)
-            erasing = NamesEqual(line.name, section);
-        if (!erasing)
-            kept.push_back(std::move(line));
+    const std::string folded = FoldName(section);
+    if (!sectionIndex_.contains(folded))
+        return;
+    std::vector<Section> kept;
+    kept.reserve(sections_.size());
+    for (Section& s : sections_) {
+        ++linesExamined_;
+        if (!s.header || FoldName(s.header->name()) != folded)
+            kept.push_back(std::move(s));
     }
-    lines_ = std::move(kept);
+    sections_ = std::move(kept);
+    sectionIndex_.clear();
+    for (std::size_t i = 1; i < sections_.size(); ++i)
+        IndexSectionName(i);
 }
 
 } // namespace pelmora

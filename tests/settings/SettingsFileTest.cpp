@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -338,6 +339,52 @@ TEST(SettingsRoundTrip, ValuesTheFormatCannotHoldAreReadBackAsStoredFilesAlwaysW
 
 // A file as the earlier Windows version left it after hand edits, with double-byte characters whose
 // second byte is "\" (ソ, 表, 能) or "[" (ー) in values and comma lists.
+// A load and a save look at each line of the file a bounded number of times, wherever the lines
+// stand: many lines before the templates once made every template key a walk from the top of the
+// file, and long templates made every written line a walk over the lines already written.
+TEST(SettingsScale, LoadAndSaveLookAtEachLineABoundedNumberOfTimes) {
+    struct Case {
+        const char* name;
+        std::size_t linesBefore; // unknown keys in Option and in a section before the templates
+        std::size_t templateLines;
+    };
+    const Case cases[] = {
+        {"many lines before the templates", 20000, 30},
+        {"long templates", 10, 2000},
+        {"both", 20000, 2000},
+    };
+    for (const Case& c : cases) {
+        std::string before = "[Option]\r\n";
+        for (std::size_t i = 0; i < c.linesBefore; ++i)
+            before += "junk" + std::to_string(i) + "=v\r\n";
+        before += "[Mine]\r\n";
+        for (std::size_t i = 0; i < c.linesBefore; ++i)
+            before += "mine" + std::to_string(i) + "=v\r\n";
+        GenerationSettings s = DefaultSettings();
+        for (std::string* t : {&s.CommentMember, &s.CommentGet, &s.CommentSet}) {
+            t->clear();
+            for (std::size_t i = 0; i < c.templateLines; ++i)
+                *t += "\t * line " + std::to_string(i) + "\r\n";
+        }
+        IniFile written = IniFile::Parse(before);
+        ASSERT_TRUE(StoreSettings(s, written)) << c.name;
+        const std::string bytes = written.Serialize();
+        const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+
+        const IniFile loaded = IniFile::Parse(bytes);
+        GenerationSettings t = Before();
+        ApplySettings(loaded, t);
+        t.Modified = s.Modified;
+        EXPECT_TRUE(t == s) << c.name;
+        EXPECT_LE(loaded.LinesExamined(), 6 * lines) << c.name << " load";
+
+        IniFile saved = IniFile::Parse(bytes);
+        ASSERT_TRUE(StoreSettings(s, saved)) << c.name;
+        EXPECT_EQ(saved.Serialize(), bytes) << c.name;
+        EXPECT_LE(saved.LinesExamined(), 6 * lines) << c.name << " save";
+    }
+}
+
 TEST(SettingsLegacyFile, LoadsAndSavesKeepingWhatTheProgramDoesNotKnow) {
     TempDir dir;
     const fs::path file = dir / "legacy.ini";
