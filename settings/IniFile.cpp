@@ -20,14 +20,36 @@ char FoldAscii(char c) {
 }
 
 // Names compare as the Windows functions compare them here: ASCII letters without regard to case,
-// every other byte exactly. The bytes of a double-byte character are kept as they are, so "ア"
-// (0x83 0x41) never matches "ャ" (0x83 0x61). Two names are equal when their folded forms are: a
-// lead byte is no letter, so equal folded forms walk the same character boundaries.
-std::string FoldName(std::string_view name) {
-    std::string folded(name);
-    for (std::size_t i = 0; i < folded.size(); i += cp932::CharLength(folded, i))
-        folded[i] = FoldAscii(folded[i]);
-    return folded;
+// every other byte exactly. The bytes of a double-byte character are compared as they are, so "ア"
+// (0x83 0x41) never matches "ャ" (0x83 0x61).
+bool NamesEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size();) {
+        const std::size_t len = cp932::CharLength(a, i);
+        if (len == 2) {
+            if (cp932::CharLength(b, i) != 2 || a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+        } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+// A hash (FNV-1a) that names equal by NamesEqual share: letters are folded where a character
+// starts, and a lead byte is no letter, so equal names fold the same bytes.
+std::uint64_t HashName(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t len = cp932::CharLength(name, i);
+        h = (h ^ static_cast<unsigned char>(FoldAscii(name[i]))) * 1099511628211ull;
+        if (len == 2)
+            h = (h ^ static_cast<unsigned char>(name[i + 1])) * 1099511628211ull;
+        i += len;
+    }
+    return h;
 }
 
 // Start of the last character of `s` (s non-empty).
@@ -178,26 +200,70 @@ std::string IniFile::Serialize() const {
     return out;
 }
 
+template <class NameAt>
+std::optional<std::size_t> IniFile::NameIndex::Find(std::string_view name, const NameAt& nameAt) const {
+    if (slots_.empty())
+        return std::nullopt;
+    const std::uint64_t h = HashName(name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.position == kEmpty)
+            return std::nullopt;
+        if (slot.hash == h && NamesEqual(nameAt(slot.position), name))
+            return slot.position;
+    }
+}
+
+template <class NameAt>
+void IniFile::NameIndex::Add(std::string_view name, std::size_t position, const NameAt& nameAt) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.position == kEmpty)
+                continue;
+            std::size_t i = static_cast<std::size_t>(slot.hash) & mask;
+            while (slots_[i].position != kEmpty)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+    const std::uint64_t h = HashName(name);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    for (; slots_[i].position != kEmpty; i = (i + 1) & mask) {
+        if (slots_[i].hash == h && NamesEqual(nameAt(slots_[i].position), name))
+            return; // the first of that name stays the one found
+    }
+    slots_[i] = Slot{h, position};
+    ++used_;
+}
+
 void IniFile::IndexSectionName(std::size_t at) {
-    sectionIndex_.try_emplace(FoldName(sections_[at].header->name()), at);
+    sectionIndex_.Add(sections_[at].header->name(), at,
+                      [this](std::size_t i) { return sections_[i].header->name(); });
 }
 
 const IniFile::Section* IniFile::FindSection(std::string_view section) const {
-    const auto it = sectionIndex_.find(FoldName(section));
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    const auto at =
+        sectionIndex_.Find(section, [this](std::size_t i) { return sections_[i].header->name(); });
+    return at ? &sections_[*at] : nullptr;
 }
 
 IniFile::Section* IniFile::FindSection(std::string_view section) {
     return const_cast<Section*>(std::as_const(*this).FindSection(section));
 }
 
-const std::unordered_map<std::string, std::size_t>& IniFile::KeyIndex(const Section& s) const {
+const IniFile::NameIndex& IniFile::KeyIndex(const Section& s) const {
     if (!s.keys) {
         s.keys.emplace();
+        const auto nameAt = [&s](std::size_t i) { return s.body[i].name(); };
         for (std::size_t i = 0; i < s.body.size(); ++i) {
             ++linesExamined_;
             if (s.body[i].kind == Kind::Key)
-                s.keys->try_emplace(FoldName(s.body[i].name()), i);
+                s.keys->Add(s.body[i].name(), i, nameAt);
         }
     }
     return *s.keys;
@@ -207,9 +273,8 @@ const IniFile::Line* IniFile::FindKey(std::string_view section, std::string_view
     const Section* s = FindSection(section);
     if (!s)
         return nullptr;
-    const auto& keys = KeyIndex(*s);
-    const auto it = keys.find(FoldName(key));
-    return it == keys.end() ? nullptr : &s->body[it->second];
+    const auto at = KeyIndex(*s).Find(key, [s](std::size_t i) { return s->body[i].name(); });
+    return at ? &s->body[*at] : nullptr;
 }
 
 bool IniFile::HasSection(std::string_view section) const {
@@ -328,10 +393,9 @@ IniStatus IniFile::WriteString(std::string_view section, std::string_view key, s
         IndexSectionName(sections_.size() - 1);
         return {};
     }
-    KeyIndex(*s);
-    std::string folded = FoldName(key);
-    if (const auto it = s->keys->find(folded); it != s->keys->end()) {
-        Line& line = s->body[it->second];
+    const auto nameAt = [s](std::size_t i) { return s->body[i].name(); };
+    if (const auto at = KeyIndex(*s).Find(key, nameAt)) {
+        Line& line = s->body[*at];
         // The file's own spelling of the key stays.
         std::string text(line.name());
         text += '=';
@@ -348,7 +412,7 @@ IniStatus IniFile::WriteString(std::string_view section, std::string_view key, s
     }
     s->body.insert(s->body.begin() + static_cast<std::ptrdiff_t>(insertAt),
                    Classify(std::string(key) + "=" + std::string(value)));
-    s->keys->emplace(std::move(folded), insertAt);
+    s->keys->Add(key, insertAt, nameAt);
     return {};
 }
 
@@ -357,18 +421,17 @@ IniStatus IniFile::WriteInteger(std::string_view section, std::string_view key, 
 }
 
 void IniFile::EraseSection(std::string_view section) {
-    const std::string folded = FoldName(section);
-    if (!sectionIndex_.contains(folded))
+    if (!FindSection(section))
         return;
     std::vector<Section> kept;
     kept.reserve(sections_.size());
     for (Section& s : sections_) {
         ++linesExamined_;
-        if (!s.header || FoldName(s.header->name()) != folded)
+        if (!s.header || !NamesEqual(s.header->name(), section))
             kept.push_back(std::move(s));
     }
     sections_ = std::move(kept);
-    sectionIndex_.clear();
+    sectionIndex_ = NameIndex();
     for (std::size_t i = 1; i < sections_.size(); ++i)
         IndexSectionName(i);
 }

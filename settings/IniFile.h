@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace pelmora {
@@ -94,24 +94,42 @@ class IniFile {
         std::size_t valueStart = 0; // key lines: offset of the byte after "="
         std::string_view name() const { return std::string_view(text).substr(nameStart, nameSize); }
     };
+    // Positions found by name, names compared as the Windows functions compare them: a table of
+    // the hash of each name and its position, open addressing; the names themselves are read
+    // from the lines through `nameAt`. The first position added under a name is the one found.
+    class NameIndex {
+      public:
+        template <class NameAt>
+        std::optional<std::size_t> Find(std::string_view name, const NameAt& nameAt) const;
+        template <class NameAt> void Add(std::string_view name, std::size_t position, const NameAt& nameAt);
+
+      private:
+        static constexpr std::size_t kEmpty = SIZE_MAX;
+        struct Slot {
+            std::uint64_t hash = 0;
+            std::size_t position = kEmpty;
+        };
+        std::vector<Slot> slots_; // a power of two in size, at most half used
+        std::size_t used_ = 0;
+    };
     // The lines from a header up to the next one. The lines before the first header form a
     // section without header that no name finds.
     struct Section {
         std::optional<Line> header;
         std::vector<Line> body;
-        // Folded key name -> index in `body` of the first key line of that name; built on the
-        // first lookup so that sections nobody reads cost nothing.
-        mutable std::optional<std::unordered_map<std::string, std::size_t>> keys;
+        // Key name -> index in `body` of the first key line of that name; built on the first
+        // lookup, so that sections nobody reads cost nothing.
+        mutable std::optional<NameIndex> keys;
     };
     static Line Classify(std::string text);
     const Section* FindSection(std::string_view section) const;
     Section* FindSection(std::string_view section);
-    const std::unordered_map<std::string, std::size_t>& KeyIndex(const Section& s) const;
+    const NameIndex& KeyIndex(const Section& s) const;
     const Line* FindKey(std::string_view section, std::string_view key) const;
     void IndexSectionName(std::size_t at);
 
     std::vector<Section> sections_ = std::vector<Section>(1);
-    std::unordered_map<std::string, std::size_t> sectionIndex_; // folded name -> first section
+    NameIndex sectionIndex_; // section name -> index in sections_ of the first of that name
     mutable std::size_t linesExamined_ = 0;
 };
 
