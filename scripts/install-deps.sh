@@ -13,6 +13,7 @@ packages=(
   xvfb xauth imagemagick
   qt6-translations-l10n
   desktop-file-utils appstream lintian librsvg2-bin
+  at-spi2-core dbus-daemon python3-pyatspi gir1.2-atspi-2.0
   strace
 )
 

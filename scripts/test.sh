@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the unit and window tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer with warnings as errors, a build without Qt that
-# proves the lower layers need none, a short run of each fuzz target, and the Debian package built
-# and checked.
+# proves the lower layers need none, a short run of each fuzz target, the Debian package built
+# and checked, and the window program read through AT-SPI as a screen reader reads it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -49,3 +49,6 @@ ctest --preset asan
 echo "== Debian package"
 deb=$(PELMORA_JOBS="$jobs" scripts/package.sh)
 scripts/check-package.sh "$deb"
+
+echo "== Screen reader (AT-SPI)"
+scripts/check-screen-reader.sh build/release/ui/pelmora

@@ -109,18 +109,19 @@ IniFile::Line IniFile::Classify(std::string text) {
                 close = i;
         }
         if (close != std::string_view::npos) {
+            // "[ Option ]" is the section Option, as the profile functions read it.
+            const std::string_view name = TrimSpacesAndTabs(t.substr(p + 1, close - p - 1));
             line.kind = Kind::Section;
-            line.nameStart = p + 1;
-            line.nameSize = close - p - 1;
+            line.nameStart = static_cast<std::size_t>(name.data() - t.data());
+            line.nameSize = name.size();
             return line;
         }
     }
     const std::size_t eq = FindChar(t, '=', p);
     if (eq == std::string_view::npos)
         return line;
+    // "=value" is a key with an empty name: the profile functions list it among a section's keys.
     const std::string_view name = TrimSpacesAndTabs(t.substr(p, eq - p));
-    if (name.empty())
-        return line;
     line.kind = Kind::Key;
     line.nameStart = static_cast<std::size_t>(name.data() - t.data());
     line.nameSize = name.size();
@@ -131,14 +132,12 @@ IniFile::Line IniFile::Classify(std::string text) {
 IniFile IniFile::Parse(std::string_view bytes) {
     IniFile ini;
     std::size_t start = 0;
+    // A line ends at CR LF, LF or a CR alone (files saved with the old Macintosh line ends), as the
+    // profile functions take them; CR and LF are single bytes in code page 932, never trail bytes.
     while (start < bytes.size()) {
-        std::size_t nl = bytes.find('\n', start);
-        const bool last = nl == std::string_view::npos;
-        if (last)
-            nl = bytes.size();
-        std::size_t end = nl;
-        if (end > start && bytes[end - 1] == '\r')
-            --end; // the CR of a CR LF pair
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
         Line line = Classify(std::string(bytes.substr(start, end - start)));
         ++ini.linesExamined_;
         if (line.kind == Kind::Section) {
@@ -147,7 +146,9 @@ IniFile IniFile::Parse(std::string_view bytes) {
         } else {
             ini.sections_.back().body.push_back(std::move(line));
         }
-        start = last ? nl : nl + 1;
+        start = end;
+        if (start < bytes.size())
+            start += (bytes[start] == '\r' && start + 1 < bytes.size() && bytes[start + 1] == '\n') ? 2 : 1;
     }
     return ini;
 }

@@ -34,8 +34,9 @@ class IniFile {
     // An empty document: what a missing file reads as.
     IniFile() = default;
 
-    // Parses a file's bytes. Never fails: lines ended by CR LF or LF alone; lines that are neither a
-    // section header nor a key line (blank lines, comments, junk) are kept as they stand.
+    // Parses a file's bytes. Never fails: lines ended by CR LF, LF alone or CR alone; blanks inside
+    // a header's brackets are no part of the section name; lines that are neither a section header
+    // nor a key line (blank lines, comments, junk) are kept as they stand.
     static IniFile Parse(std::string_view bytes);
 
     // The whole file: every line ended by CR LF, untouched lines byte for byte as they were read.
@@ -61,7 +62,8 @@ class IniFile {
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
 
     // The key names of a section in file order, as far as they fit the 16,384-byte key list.
-    // Empty for a missing section. Comment lines (";...") and lines without "=" are no keys.
+    // Empty for a missing section. Comment lines (";...") and lines without "=" are no keys; a line
+    // "=value" is a key with an empty name.
     std::vector<std::string> ReadSectionKeys(std::string_view section) const;
 
     // Replaces the key's value in place, or adds "key=value" after the last non-blank line of its

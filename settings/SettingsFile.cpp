@@ -8,6 +8,7 @@
 #include "CommaList.h"
 #include "Cp932.h"
 #include "FileAccess.h"
+#include "TextEncoding.h"
 
 namespace pelmora {
 
@@ -79,6 +80,15 @@ IniStatus WriteTemplate(IniFile& ini, std::string_view section, const std::strin
 
 } // namespace
 
+bool IsSettingsFile(const IniFile& ini) {
+    for (std::string_view section :
+         {kSectionOption, kSectionCommentMember, kSectionCommentGet, kSectionCommentSet}) {
+        if (ini.HasSection(section))
+            return true;
+    }
+    return false;
+}
+
 void ApplySettings(const IniFile& ini, GenerationSettings& s) {
     s.DocStyle = ReadCommaList(ini.ReadString(kSectionOption, kDocStyle, ""));
     s.Separate = ReadChoice(ini, kSeparate, SeparatorStyle::Tab, SeparatorStyle::Tab);
@@ -145,8 +155,22 @@ LoadResult LoadSettings(const fs::path& path, GenerationSettings& settings) {
     case FileReadResult::Status::Ok:
         break;
     }
+    const DecodedText text = DecodeSettingsText(file.bytes);
+    if (!text.ok) {
+        result.reached = LoadReached::Opened;
+        result.error = "cannot read " + path.string() + ": " + text.error;
+        return result;
+    }
+    const IniFile ini = IniFile::Parse(text.cp932);
+    if (!IsSettingsFile(ini)) {
+        result.reached = LoadReached::NotSettingsFile;
+        result.error = path.string() + " is not a Pelmora settings file: it has none of the sections " +
+                       std::string(kSectionOption) + ", " + std::string(kSectionCommentMember) + ", " +
+                       std::string(kSectionCommentGet) + " and " + std::string(kSectionCommentSet);
+        return result;
+    }
     GenerationSettings loaded = settings;
-    ApplySettings(IniFile::Parse(file.bytes), loaded);
+    ApplySettings(ini, loaded);
     settings = std::move(loaded);
     result.reached = LoadReached::End;
     return result;
@@ -162,15 +186,25 @@ SaveResult SaveSettings(const fs::path& path, const GenerationSettings& settings
     };
     // The keys and sections of the old file that the program does not know are kept, so the old
     // file must be read first; one that is there but cannot be read is not overwritten.
+    // A file kept in UTF-8 or UTF-16 stays so, byte-order mark and all.
     IniFile ini;
+    SettingsEncoding encoding = SettingsEncoding::Cp932;
     FileReadResult old = ReadWholeFile(path);
     if (old.status == FileReadResult::Status::Failed)
         return fail(old.reason);
-    if (old.status == FileReadResult::Status::Ok)
-        ini = IniFile::Parse(old.bytes);
+    if (old.status == FileReadResult::Status::Ok) {
+        const DecodedText text = DecodeSettingsText(old.bytes);
+        if (!text.ok)
+            return fail(text.error);
+        ini = IniFile::Parse(text.cp932);
+        encoding = text.encoding;
+    }
     if (IniStatus st = StoreSettings(settings, ini); !st)
         return fail(st.message);
-    if (FileWriteResult w = ReplaceFileAtomically(path, ini.Serialize()); !w)
+    const EncodedText out = EncodeSettingsText(ini.Serialize(), encoding);
+    if (!out.ok)
+        return fail(out.error);
+    if (FileWriteResult w = ReplaceFileAtomically(path, out.bytes); !w)
         return fail(w.reason);
     return {};
 }

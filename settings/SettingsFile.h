@@ -31,23 +31,29 @@ inline constexpr std::string_view kSectionCommentSet = "CommentSet";
 
 // How far LoadSettings got.
 enum class LoadReached {
-    NoFile, // nothing at the path: nothing changed, the current settings file stays as it was
-    Opened, // a file is there, so it becomes the current settings file and the caption names it,
-            // but it could not be read: the settings are unchanged and `error` says why
-    End,    // every value was read into the settings
+    NoFile,          // nothing at the path: nothing changed, the current settings file stays as it was
+    Opened,          // a file is there, so it becomes the current settings file and the caption names it,
+                     // but it could not be read: the settings are unchanged and `error` says why
+    NotSettingsFile, // the file has none of the program's sections (another program's INI, random
+                     // bytes, an empty file): nothing changed, `error` names the file
+    End,             // every value was read into the settings
 };
 
 struct LoadResult {
     LoadReached reached = LoadReached::NoFile;
-    std::string error; // "cannot read <path>: <reason>" when reached is Opened, else empty
+    std::string error; // "cannot read <path>: <reason>" when reached is Opened, "<path> is not a
+                       // Pelmora settings file: ..." when NotSettingsFile, else empty
 
     bool fileExisted() const { return reached != LoadReached::NoFile; }
     bool complete() const { return reached == LoadReached::End; }
 };
 
 // Reads the file at `path` into `settings` (Modified is left alone; the caller clears it). With a
-// file that cannot be read, `settings` is left untouched: a load never half-happens.
+// file that cannot be read, or that is no settings file, `settings` is left untouched: a load never
+// half-happens. A file in UTF-8 or UTF-16 with a byte-order mark is read as such (TextEncoding.h).
+// A file with at least one of the four sections is a settings file.
 LoadResult LoadSettings(const std::filesystem::path& path, GenerationSettings& settings);
+bool IsSettingsFile(const IniFile& ini);
 
 struct SaveResult {
     bool ok = true;
@@ -59,8 +65,9 @@ struct SaveResult {
 // Writes `settings` (all but Modified) to the file at `path`. Keys and sections of an existing file
 // that the program does not know are kept; the three comment sections are rewritten whole and move
 // to the end of the file, as erasing and rewriting them key by key would leave them (an empty
-// template leaves no section at all; it loads back empty). The file is replaced atomically (see
-// ReplaceFileAtomically): on failure it is left exactly as it was.
+// template leaves no section at all; it loads back empty). An existing file keeps its encoding
+// (code page 932, or UTF-8 or UTF-16 with its byte-order mark); a new file is code page 932. The
+// file is replaced atomically (see ReplaceFileAtomically): on failure it is left exactly as it was.
 SaveResult SaveSettings(const std::filesystem::path& path, const GenerationSettings& settings);
 
 // The pieces of the two above that work in memory, for the command line, the tests and the

@@ -1,5 +1,6 @@
 #include "THelpForm.h"
 
+#include "Accessibility.h"
 #include "HelpPictures.h"
 #include "HelpTexts.h"
 #include "TSnapSplitter.h"
@@ -139,6 +140,7 @@ QTextEdit* makeTextArea(QWidget* page, const char* name, int left, int top, int 
 
 THelpForm::THelpForm(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    ui::InstallAccessibility();
     setObjectName(QStringLiteral("HelpForm"));
     setWindowTitle(HelpTexts::caption());
     setFont(HelpWindowFont());

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -133,6 +134,8 @@ void TMainForm::BuildToolBar() {
         button->setAccessibleName(hint);
         button->setFixedSize(28, 26);
         button->setAutoRaise(false); // raised buttons, not flat ones
+        // Tab reaches the commands, so that a keyboard alone can run them.
+        button->setFocusPolicy(Qt::TabFocus);
         return button;
     };
     auto addSeparator = [this](const QString& name) {
@@ -158,6 +161,31 @@ void TMainForm::BuildToolBar() {
                         QStringLiteral("ヘルプ"), &TMainForm::btnHelpClick);
     m_actPaste->setEnabled(false);
     m_actAllClear->setEnabled(false);
+
+    // A standard key for every command, shown in its hint. Paste into the rows and clear take keys
+    // that leave Ctrl+V and Delete to the text areas.
+    const std::pair<QAction*, QList<QKeySequence>> keys[] = {
+        {m_actOpenIni, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {m_actSaveIni, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {m_actPaste, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)}},
+        {m_actAllClear, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)}},
+        {m_actMakeSrc,
+         {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),
+          QKeySequence(Qt::CTRL | Qt::Key_Enter)}},
+        {m_actHelp, {QKeySequence(Qt::Key_F1)}},
+    };
+    for (const auto& [action, sequences] : keys) {
+        action->setShortcuts(sequences);
+        action->setShortcutContext(Qt::WindowShortcut);
+        // The keypad's Enter is the same key to the user as Return: the hint names it once.
+        QStringList names;
+        for (const QKeySequence& k : sequences) {
+            if (k != QKeySequence(Qt::CTRL | Qt::Key_Enter)) {
+                names << k.toString(QKeySequence::NativeText);
+            }
+        }
+        action->setToolTip(QStringLiteral("%1 (%2)").arg(action->text(), names.join(QStringLiteral(", "))));
+    }
 }
 
 void TMainForm::BuildMethodPage() {
@@ -935,6 +963,9 @@ bool TMainForm::LoadSettings(const QString& path) {
         // file the commands work on.
         m_prompts->error(this, QStringLiteral("設定ファイルを読み込めませんでした。\r\n%1\r\n%2")
                                    .arg(path, QString::fromStdString(result.error)));
+        return false;
+    case pelmora::LoadReached::NotSettingsFile:
+        m_prompts->error(this, QStringLiteral("Pelmora の設定ファイルではありません。\r\n%1").arg(path));
         return false;
     case pelmora::LoadReached::End:
         break;

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Accessibility.h"
 #include "TSnapSplitter.h"
 #include "UiText.h"
 
@@ -22,6 +23,8 @@ constexpr int kClientHeight = 463;
 
 QPlainTextEdit* MakeArea(QWidget* panel, const QString& name, const QString& accessibleName) {
     auto* area = new QPlainTextEdit(panel);
+    // Before anything asks for the area's accessible interface, which is made once and kept.
+    ui::MarkLineSeparatedArea(area);
     area->setObjectName(name);
     area->setAccessibleName(accessibleName);
     area->setFont(ui::FixedFont());
@@ -115,6 +118,8 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
         button->setAccessibleName(hint);
         button->setFixedSize(27, 26);
         button->setAutoRaise(true);
+        // Tab reaches the copy commands too.
+        button->setFocusPolicy(Qt::TabFocus);
         return button;
     };
     btnAllCopy = addButton(QStringLiteral("btnAllCopy"), QStringLiteral(":/icons/copy_all.svg"),

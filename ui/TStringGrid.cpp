@@ -1,6 +1,7 @@
 #include "TStringGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
@@ -37,6 +38,23 @@ class TStringGrid::Delegate : public QStyledItemDelegate {
         if (edit->text() != text) {
             edit->setText(text);
         }
+    }
+
+  protected:
+    // The editor's Tab keys would otherwise always move to the next cell, wrapping around the grid.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            if (tab) {
+                const bool next = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+                if ((key->modifiers() & Qt::ControlModifier) || m_grid->atEdge(next)) {
+                    m_grid->leave(next);
+                    return true;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
   private:
@@ -96,4 +114,39 @@ void TStringGrid::commitOpenEditor() {
         emit itemDelegate()->commitData(m_editor);
         m_readingOpenEditor = false;
     }
+}
+
+bool TStringGrid::atEdge(bool next) const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        return false;
+    }
+    return next ? current.row() == rowCount() - 1 && current.column() == columnCount() - 1
+                : current.row() == 0 && current.column() == 0;
+}
+
+void TStringGrid::leave(bool next) {
+    if (m_editor && state() == QAbstractItemView::EditingState) {
+        QLineEdit* editor = m_editor;
+        emit itemDelegate()->commitData(editor);
+        emit itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    QWidget::focusNextPrevChild(next);
+}
+
+bool TStringGrid::focusNextPrevChild(bool next) {
+    if (atEdge(next)) {
+        leave(next);
+        return true;
+    }
+    return QTableWidget::focusNextPrevChild(next);
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        leave(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }

@@ -25,12 +25,24 @@ class TStringGrid : public QTableWidget {
     // The cell editor, while one is open.
     QLineEdit* openEditor() const { return m_editor.data(); }
 
+  protected:
+    // Tab and Shift+Tab move from cell to cell, and out of the grid past its last (first) cell;
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the grid from any cell, as in the platform's grids.
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
   signals:
     // The editor handed its text to the grid: on each change while editing and once more when it
     // closes, whether or not the text differs.
     void editTextSet(int col, int row);
 
   private:
+    // Whether Tab (next) or Shift+Tab from the current cell would wrap around the grid.
+    bool atEdge(bool next) const;
+    // Closes the open editor, its text handed over, and moves the focus to the control after
+    // (before) the grid.
+    void leave(bool next);
+
     class Delegate;
     friend class Delegate;
     QPointer<QLineEdit> m_editor;

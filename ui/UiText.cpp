@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTextDocument>
 
+#include "Accessibility.h"
+
 static void InitPelmoraResources() {
     Q_INIT_RESOURCE(pelmora);
 }
@@ -14,6 +16,9 @@ namespace ui {
 void InitResources() {
     static const bool done = [] {
         InitPelmoraResources();
+        // Every form starts here, so the screen-reader side of the windows is in place before the
+        // first one is shown.
+        InstallAccessibility();
         return true;
     }();
     (void)done;

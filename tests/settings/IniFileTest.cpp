@@ -137,10 +137,57 @@ TEST(IniFileRead, LfLineEndsBlankLinesAndJunk) {
     EXPECT_EQ(ini.ReadSectionKeys("A"), (std::vector<std::string>{"x"}));
 }
 
+// Files as people keep them, read the way the platform's profile functions read them.
+TEST(IniFileRead, LineEndsBracketsAndKeyNamesAsTheProfileFunctionsTakeThem) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"CR line ends", "[Option]\rScope=1\rNullCase=0\r", "Option", "NullCase", "0"},
+        {"CR line ends, no final one", "[Option]\rScope=1\rNullCase=0", "Option", "Scope", "1"},
+        {"CR, LF and CR LF mixed", "[A]\rx=1\n[B]\r\ny=2\rz=3\n", "B", "z", "3"},
+        {"LF CR is two line ends", "[A]\n\rx=1", "A", "x", "1"},
+        {"blanks inside the brackets", "[ Option ]\r\nk=1\r\n", "Option", "k", "1"},
+        {"tabs inside the brackets", "[\tOption \t]\r\nk=1\r\n", "Option", "k", "1"},
+        {"blanks before the bracket", "  [Option]\r\nk=1\r\n", "Option", "k", "1"},
+        {"a key with an empty name", "[S]\r\n=x\r\n", "S", "", "x"},
+        {"a key with an empty name after blanks", "[S]\r\n \t= x \r\n", "S", "", "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IniFile::Parse(c.file).ReadString(c.section, c.key, "missing"), c.expected) << c.name;
+
+    // The empty name is listed in its place, so a comment section counts it among its keys.
+    const IniFile ini = IniFile::Parse("[CommentMember]\r\n0=a\r\n=b\r\n1=c\r\n");
+    EXPECT_EQ(ini.ReadSectionKeys("CommentMember"), (std::vector<std::string>{"0", "", "1"}));
+}
+
+TEST(IniFileWrite, FilesAsPeopleKeepThemAreUpdatedInPlaceAndWrittenWithCrLf) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"blanks inside the brackets: the section is found, its header kept", "[ Option ]\r\nk=1\r\n",
+         "[ Option ]\r\nk=2\r\n"},
+        {"CR line ends become CR LF", "[Option]\rk=1\rother=x\r", "[Option]\r\nk=2\r\nother=x\r\n"},
+        {"a key with an empty name stays", "[Option]\r\n=x\r\n", "[Option]\r\n=x\r\nk=2\r\n"},
+    };
+    for (const Case& c : cases) {
+        IniFile ini = IniFile::Parse(c.file);
+        ASSERT_TRUE(ini.WriteString("Option", "k", "2")) << c.name;
+        EXPECT_EQ(Visible(ini.Serialize()), Visible(c.expected)) << c.name;
+    }
+}
+
 TEST(IniFileRead, SectionKeysInFileOrderWithinTheKeyListBuffer) {
     const IniFile ini =
         IniFile::Parse("[S]\r\nb=1\r\n;c=2\r\nA=3\r\nb=4\r\nnoequals\r\n=5\r\n[T]\r\nz=1\r\n");
-    EXPECT_EQ(ini.ReadSectionKeys("s"), (std::vector<std::string>{"b", "A", "b"}));
+    EXPECT_EQ(ini.ReadSectionKeys("s"), (std::vector<std::string>{"b", "A", "b", ""}));
     EXPECT_TRUE(ini.ReadSectionKeys("missing").empty());
 
     // 163 names of 99 bytes take 16,300 bytes with their zero bytes; 83 remain before the list's

@@ -18,6 +18,7 @@
 #include "FileAccess.h"
 #include "SettingsFile.h"
 #include "SettingsTestSupport.h"
+#include "TextEncoding.h"
 
 namespace pelmora {
 namespace {
@@ -446,6 +447,99 @@ TEST(SettingsLoad, MissingFileChangesNothing) {
         EXPECT_TRUE(r.error.empty());
     }
     EXPECT_EQ(s, Before());
+}
+
+// Editors save settings files in UTF-8 or UTF-16 with a byte-order mark: such a file loads whole (its
+// first section used to be lost behind the mark) and is saved back in its own encoding.
+TEST(SettingsEncoding, MarkedFilesLoadWholeAndAreSavedBackInTheirEncoding) {
+    const std::string cp932 = FileBytes(kSampleUtf8);
+    for (SettingsEncoding enc :
+         {SettingsEncoding::Utf8, SettingsEncoding::Utf16LE, SettingsEncoding::Utf16BE}) {
+        SCOPED_TRACE(static_cast<int>(enc));
+        TempDir dir;
+        const fs::path file = dir / "Pelmora.ini";
+        WriteBytes(file, EncodeSettingsText(cp932, enc).bytes);
+        GenerationSettings s = Before();
+        const LoadResult r = LoadSettings(file, s);
+        ASSERT_EQ(r.reached, LoadReached::End) << r.error;
+        GenerationSettings expected = DefaultSettings();
+        expected.Modified = true;
+        EXPECT_EQ(Describe(s), Describe(expected));
+
+        s.FixName = Sjis("名前");
+        const SaveResult saved = SaveSettings(file, s);
+        ASSERT_TRUE(saved) << saved.message;
+        const DecodedText back = DecodeSettingsText(ReadBytes(file));
+        ASSERT_TRUE(back.ok) << back.error;
+        EXPECT_EQ(back.encoding, enc);
+        EXPECT_EQ(Visible(back.cp932),
+                  Visible(Replace(cp932, "ParamName_FixName=pValue", Sjis("ParamName_FixName=名前"))));
+    }
+}
+
+TEST(SettingsLoad, FilesThatAreNoSettingsFileOrCannotBeDecodedChangeNothing) {
+    struct Case {
+        const char* name;
+        std::string file;
+        LoadReached reached;
+        const char* says;
+    };
+    const std::string notSettings = "is not a Pelmora settings file";
+    const Case cases[] = {
+        {"another program's INI", "[Desktop Entry]\r\nName=x\r\n", LoadReached::NotSettingsFile,
+         notSettings.c_str()},
+        {"random bytes", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), LoadReached::NotSettingsFile,
+         notSettings.c_str()},
+        {"an empty file", "", LoadReached::NotSettingsFile, notSettings.c_str()},
+        {"keys outside any section", "DocStyle=項目名\r\n", LoadReached::NotSettingsFile,
+         notSettings.c_str()},
+        {"UTF-8 holding a character code page 932 lacks",
+         "\xEF\xBB\xBF[Option]\r\nParamName_FixName=\xF0\x9F\x98\x80\r\n", LoadReached::Opened, "U+1F600"},
+        {"UTF-16 ending in half a character", std::string("\xFF\xFE[\0O", 5), LoadReached::Opened,
+         "half a character"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path file = dir / "Pelmora.ini";
+        WriteBytes(file, c.file);
+        GenerationSettings s = Before();
+        const LoadResult r = LoadSettings(file, s);
+        EXPECT_EQ(r.reached, c.reached) << c.name;
+        EXPECT_TRUE(r.fileExisted()) << c.name;
+        EXPECT_NE(r.error.find(file.string()), std::string::npos) << c.name << ": " << r.error;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.name << ": " << r.error;
+        EXPECT_EQ(s, Before()) << c.name;
+        // Nor is a file that cannot be read back saved over.
+        if (c.reached == LoadReached::Opened) {
+            EXPECT_FALSE(SaveSettings(file, DefaultSettings())) << c.name;
+            EXPECT_EQ(ReadBytes(file), c.file) << c.name;
+        }
+    }
+}
+
+TEST(SettingsLoad, OneOfTheFourSectionsMakesASettingsFileWhateverItsSpelling) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string GenerationSettings::*field;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"blanks inside the brackets", "[ Option ]\r\nParamName_FixName=x\r\n", &GenerationSettings::FixName,
+         "x"},
+        {"CR line ends", "[Option]\rParamName_FixName=x\rNullCase=0\r", &GenerationSettings::FixName, "x"},
+        {"a comment section alone", "[ commentget ]\r\n0=\tline\r\n", &GenerationSettings::CommentGet,
+         "\tline\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path file = dir / "Pelmora.ini";
+        WriteBytes(file, c.file);
+        GenerationSettings s = Before();
+        const LoadResult r = LoadSettings(file, s);
+        EXPECT_EQ(r.reached, LoadReached::End) << c.name << ": " << r.error;
+        EXPECT_EQ(Visible(s.*c.field), Visible(c.expected)) << c.name;
+    }
 }
 
 TEST(SettingsLoad, FileThatCannotBeReadIsReportedAndChangesNothing) {

@@ -394,7 +394,7 @@ class TestMainForm : public QObject {
             QVERIFY(iface);
             QCOMPARE(iface->text(QAccessible::Name), name);
         }
-        QCOMPARE(f->btnMakeSrc->toolTip(), QStringLiteral("ソース作成"));
+        QCOMPARE(f->btnMakeSrc->toolTip(), QStringLiteral("ソース作成 (F5, Ctrl+Return)"));
         f->memPaste->setPlainText(kExample1Input);
         f->btnMakeSrc->click();
         TSrcForm* src = f->SrcForms().first();

@@ -197,15 +197,36 @@ class TestSettingsFile : public QObject {
         QCOMPARE(f->edtParamTxt01->text(), QStringLiteral("pre"));
     }
 
+    void openOfAnUnreadableFileChangesNothing_data() {
+        QTest::addColumn<QByteArray>("bytes"); // the file's bytes; null: a folder stands there
+        QTest::addColumn<QString>("says");     // the error's first line
+        const QString unreadable = QStringLiteral("設定ファイルを読み込めませんでした。");
+        const QString notSettings = QStringLiteral("Pelmora の設定ファイルではありません。");
+        QTest::newRow("a folder") << QByteArray() << unreadable;
+        QTest::newRow("another program's INI") << QByteArray("[Desktop Entry]\r\nName=x\r\n") << notSettings;
+        QTest::newRow("random bytes") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << notSettings;
+        QTest::newRow("an empty file") << QByteArray("") << notSettings;
+        QTest::newRow("UTF-8 holding a character code page 932 lacks")
+            << QByteArray("\xEF\xBB\xBF[Option]\r\nParamName_FixName=\xF0\x9F\x98\x80\r\n") << unreadable;
+    }
     void openOfAnUnreadableFileChangesNothing() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, says);
         TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
         f->edtParamTxt01->setText(QStringLiteral("changed"));
         const QString folder = Path(QStringLiteral("folder.ini"));
-        QVERIFY(QDir().mkpath(folder));
+        if (bytes.isNull()) {
+            QVERIFY(QDir().mkpath(folder));
+        } else {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
         m_prompts->openNames = {folder};
         f->btnOpenIni->click();
         QCOMPARE(m_prompts->errors().size(), 1);
         QVERIFY(m_prompts->errors().first().contains(folder));
+        QCOMPARE(m_prompts->errors().first().section(QStringLiteral("\r\n"), 0, 0), says);
         QVERIFY(f->Modified());
         QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));
         QVERIFY(f->IniFilePath().isEmpty());
