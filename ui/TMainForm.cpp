@@ -588,10 +588,11 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
         }
         s.DocStyle.push_back(std::move(entry));
     }
-    s.Separate = std::max(0, grpSeparateStyle->itemIndex());
-    s.Scope = std::max(0, grpScopeStyle->itemIndex());
-    s.NullCase = std::max(0, grpSetMethod->itemIndex());
-    s.ParamNameType = rdoFixName->isChecked() ? 0 : 1;
+    s.Separate = static_cast<pelmora::SeparatorStyle>(std::max(0, grpSeparateStyle->itemIndex()));
+    s.Scope = static_cast<pelmora::ScopeStyle>(std::max(0, grpScopeStyle->itemIndex()));
+    s.NullCase = static_cast<pelmora::NullCaseRule>(std::max(0, grpSetMethod->itemIndex()));
+    s.ParamNameType =
+        rdoFixName->isChecked() ? pelmora::ParamNaming::FixedName : pelmora::ParamNaming::PrefixAndSuffix;
     if (!read(edtFixName->text(), s.FixName, edtFixName, QStringLiteral("固定名")) ||
         !read(edtParamTxt01->text(), s.ParamPrefix, edtParamTxt01,
               QStringLiteral("項目名の前に付ける文字")) ||
@@ -686,10 +687,10 @@ void TMainForm::ShowSettings(const pelmora::GenerationSettings& s,
             lstSelect2->addItem(ui::FromCp932(entry));
         }
     }
-    grpSeparateStyle->setItemIndex(s.Separate == 1 ? 1 : 0);
-    grpScopeStyle->setItemIndex(s.Scope == 1 ? 1 : 0);
-    grpSetMethod->setItemIndex(s.NullCase == 1 ? 1 : 0);
-    if (s.ParamNameType == 0) {
+    grpSeparateStyle->setItemIndex(s.Separate == pelmora::SeparatorStyle::Comma ? 1 : 0);
+    grpScopeStyle->setItemIndex(s.Scope == pelmora::ScopeStyle::BraceAfterHead ? 1 : 0);
+    grpSetMethod->setItemIndex(s.NullCase == pelmora::NullCaseRule::AssignAlways ? 1 : 0);
+    if (s.ParamNameType == pelmora::ParamNaming::FixedName) {
         rdoFixName->setChecked(true);
         rdoFixNameClick();
     } else {

@@ -31,7 +31,8 @@ TEST(PelmoraGen, WorkedExample1FromStandardInput) {
 }
 
 TEST(PelmoraGen, ByteOrderMarkOfUtf8InputIsSkipped) {
-    const Result r = RunGen("", "\xEF\xBB\xBF" "Address\t住所\tString\r\n");
+    const Result r = RunGen("", "\xEF\xBB\xBF"
+                                "Address\t住所\tString\r\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ReadBytes(DataPath("engine/example1-all.utf8.ref")));
 }
