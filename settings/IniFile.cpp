@@ -72,8 +72,21 @@ bool HasLineBreakOrZero(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-IniStatus Refuse(std::string message) {
-    return IniStatus{false, std::move(message)};
+// Why a section or key name could not be read back as written, or nullptr when it can be.
+// `delimiter` is what ends the name on its line: "]" for a section, "=" for a key.
+const char* NameProblem(std::string_view name, char delimiter) {
+    if (name.empty())
+        return "it is empty";
+    if (HasLineBreakOrZero(name))
+        return "it holds a line break or a zero byte";
+    if (FindChar(name, delimiter) != std::string_view::npos)
+        return delimiter == ']' ? "it holds \"]\"" : "it holds \"=\"";
+    // A lead byte without its second byte would swallow the "]" or "=" written after it.
+    if (cp932::EndsInLoneLeadByte(name))
+        return "it ends in a lead byte without its second byte";
+    if (TrimSpacesAndTabs(name).size() != name.size())
+        return "it starts or ends with a blank";
+    return nullptr;
 }
 
 } // namespace
@@ -267,16 +280,19 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
     return keys;
 }
 
-IniStatus IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    if (section.empty() || HasLineBreakOrZero(section) || FindChar(section, ']') != std::string_view::npos ||
-        cp932::EndsInLoneLeadByte(section) || TrimSpacesAndTabs(section).size() != section.size())
-        return Refuse("section name '" + std::string(section) + "' cannot be written");
-    if (key.empty() || HasLineBreakOrZero(key) || FindChar(key, '=') != std::string_view::npos ||
-        cp932::EndsInLoneLeadByte(key) || TrimSpacesAndTabs(key).size() != key.size() || key.front() == ';' ||
-        key.front() == '[')
-        return Refuse("key name '" + std::string(key) + "' cannot be written");
+WriteStatus IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (const char* problem = NameProblem(section, ']'))
+        return WriteStatus::Refused("section name '" + std::string(section) +
+                                    "' cannot be written: " + problem);
+    const char* keyProblem = NameProblem(key, '=');
+    // A key line starting so would read back as a comment or a section header.
+    if (!keyProblem && (key.front() == ';' || key.front() == '['))
+        keyProblem = "it starts with \";\" or \"[\"";
+    if (keyProblem)
+        return WriteStatus::Refused("key name '" + std::string(key) + "' cannot be written: " + keyProblem);
     if (HasLineBreakOrZero(value))
-        return Refuse("the value of " + std::string(key) + " holds a line break or a zero byte");
+        return WriteStatus::Refused("the value of " + std::string(key) +
+                                    " holds a line break or a zero byte");
 
     const auto header = FindSection(section);
     if (!header) {
@@ -301,7 +317,7 @@ IniStatus IniFile::WriteString(std::string_view section, std::string_view key, s
     return {};
 }
 
-IniStatus IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+WriteStatus IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
     return WriteString(section, key, std::to_string(value));
 }
 

@@ -356,7 +356,7 @@ TEST(SettingsLegacyFile, LoadsAndSavesKeepingWhatTheProgramDoesNotKnow) {
     WriteBytes(file, ReadBytes(test::DataPath("settings/legacy.ini")));
 
     GenerationSettings s = DefaultSettings();
-    ASSERT_TRUE(LoadSettings(file, s).complete());
+    ASSERT_TRUE(LoadSettings(file, s).Complete());
     GenerationSettings expected = DefaultSettings();
     expected.DocStyle = {Sjis("無視データ"), Sjis("項目名"), Sjis("データ 型"), Sjis("説明")};
     expected.Separate = SeparatorStyle::Comma;
@@ -380,7 +380,7 @@ TEST(SettingsLegacyFile, LoadsAndSavesKeepingWhatTheProgramDoesNotKnow) {
     ASSERT_TRUE(SaveSettings(file, s));
     EXPECT_EQ(Visible(ReadBytes(file)), Visible(ReadBytes(test::DataPath("settings/legacy-saved.ini"))));
     GenerationSettings again = DefaultSettings();
-    ASSERT_TRUE(LoadSettings(file, again).complete());
+    ASSERT_TRUE(LoadSettings(file, again).Complete());
     EXPECT_EQ(Describe(again), Describe(expected));
 }
 
@@ -390,7 +390,7 @@ TEST(SettingsLoad, MissingFileChangesNothing) {
     for (const fs::path& p : {dir / "none.ini", dir / "no-folder" / "x.ini"}) {
         const LoadResult r = LoadSettings(p, s);
         EXPECT_EQ(r.reached, LoadReached::NoFile);
-        EXPECT_FALSE(r.fileExisted());
+        EXPECT_FALSE(r.FileExisted());
         EXPECT_TRUE(r.error.empty());
     }
     EXPECT_EQ(s, Before());
@@ -400,9 +400,9 @@ TEST(SettingsLoad, FileThatCannotBeReadIsReportedAndChangesNothing) {
     TempDir dir;
     GenerationSettings s = Before();
     const LoadResult folder = LoadSettings(dir.path(), s);
-    EXPECT_EQ(folder.reached, LoadReached::Opened);
-    EXPECT_TRUE(folder.fileExisted());
-    EXPECT_FALSE(folder.complete());
+    EXPECT_EQ(folder.reached, LoadReached::ThereButUnreadable);
+    EXPECT_TRUE(folder.FileExisted());
+    EXPECT_FALSE(folder.Complete());
     EXPECT_NE(folder.error.find(dir.path().string()), std::string::npos) << folder.error;
     EXPECT_NE(folder.error.find("is a folder"), std::string::npos) << folder.error;
     EXPECT_EQ(s, Before());
@@ -413,7 +413,7 @@ TEST(SettingsLoad, FileThatCannotBeReadIsReportedAndChangesNothing) {
     const int code = test::RunUnprivileged([&] {
         GenerationSettings t = Before();
         const LoadResult r = LoadSettings(locked, t);
-        if (r.reached != LoadReached::Opened)
+        if (r.reached != LoadReached::ThereButUnreadable)
             return 1;
         if (r.error != "cannot read " + locked.string() + ": Permission denied")
             return 2;

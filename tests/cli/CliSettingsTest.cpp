@@ -1,44 +1,34 @@
-// pelmora-gen with settings files: the built program run end to end.
+// pelmora-gen with settings files, run in-process in a scratch folder.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "CliTestSupport.h"
 #include "SettingsFile.h"
-#include "SettingsTestSupport.h"
 #include "SourceGenerator.h"
 
 namespace pelmora {
 namespace {
 
 namespace fs = std::filesystem;
+using test::GenResult;
 using test::ReadBytes;
+using test::RunGen;
 using test::Sjis;
-using test::TempDir;
 using test::WriteBytes;
 
-using Result = test::CommandResult;
+class PelmoraGenSettings : public test::CliTest {};
 
-// Runs pelmora-gen in `dir` with empty standard input.
-Result RunGen(const TempDir& dir, const std::string& args) {
-    return test::RunCommand(std::string(PELMORA_GEN_EXE) + " " + args, dir.path());
-}
-
-TEST(PelmoraGenSettings, SaveSettingsWritesTheSampleAndGeneratesNothing) {
-    TempDir dir;
-    const Result r = RunGen(dir, "--save-settings new.ini");
+TEST_F(PelmoraGenSettings, SaveSettingsWritesTheSampleAndGeneratesNothing) {
+    const GenResult r = RunGen("--save-settings new.ini");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadBytes(dir / "new.ini"), ReadBytes(test::DataPath("settings/sample.ini")));
+    EXPECT_EQ(ReadBytes(dir_ / "new.ini"), ReadBytes(test::DataPath("settings/sample.ini")));
 }
 
-TEST(PelmoraGenSettings, GeneratesWithTheLoadedSettings) {
-    TempDir dir;
+TEST_F(PelmoraGenSettings, GeneratesWithTheLoadedSettings) {
     // Comma-separated rows, brace on its own line, a fixed parameter name, another column order.
     std::string ini = ReadBytes(test::DataPath("settings/sample.ini"));
     auto set = [&](const std::string& from, const std::string& to) {
@@ -49,15 +39,15 @@ TEST(PelmoraGenSettings, GeneratesWithTheLoadedSettings) {
     set("Scope=1", "Scope=0");
     set("ParamNameType=1", "ParamNameType=0");
     set("ParamName_FixName=pValue", "ParamName_FixName=newValue");
-    WriteBytes(dir / "my.ini", ini);
-    WriteBytes(dir / "rows.csv", "String,Address,住所\r\nint,Count,件数\r\n");
+    WriteBytes(dir_ / "my.ini", ini);
+    WriteBytes(dir_ / "rows.csv", "String,Address,住所\r\nint,Count,件数\r\n");
 
-    const Result r = RunGen(dir, "--settings my.ini rows.csv");
+    const GenResult r = RunGen("--settings my.ini rows.csv");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
     GenerationSettings s = DefaultSettings();
-    ASSERT_TRUE(LoadSettings(dir / "my.ini", s).complete());
+    ASSERT_TRUE(LoadSettings(dir_ / "my.ini", s).Complete());
     const GeneratedSource src = GenerateSource(s, Sjis("String,Address,住所\r\nint,Count,件数\r\n"));
     std::string expected;
     ASSERT_TRUE(
@@ -66,29 +56,27 @@ TEST(PelmoraGenSettings, GeneratesWithTheLoadedSettings) {
     EXPECT_NE(r.out.find("newValue"), std::string::npos);
     EXPECT_NE(r.out.find("住所"), std::string::npos);
 
-    const Result defaults = RunGen(dir, "rows.csv");
+    const GenResult defaults = RunGen("rows.csv");
     EXPECT_NE(defaults.out, r.out);
 }
 
-TEST(PelmoraGenSettings, LoadThenSaveNormalisesAFileKeepingWhatItDoesNotKnow) {
-    TempDir dir;
-    WriteBytes(dir / "old.ini", ReadBytes(test::DataPath("settings/legacy.ini")));
-    const Result r = RunGen(dir, "--settings old.ini --save-settings old.ini");
+TEST_F(PelmoraGenSettings, LoadThenSaveNormalisesAFileKeepingWhatItDoesNotKnow) {
+    WriteBytes(dir_ / "old.ini", ReadBytes(test::DataPath("settings/legacy.ini")));
+    const GenResult r = RunGen("--settings old.ini --save-settings old.ini");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(ReadBytes(dir / "old.ini"), ReadBytes(test::DataPath("settings/legacy-saved.ini")));
+    EXPECT_EQ(ReadBytes(dir_ / "old.ini"), ReadBytes(test::DataPath("settings/legacy-saved.ini")));
 }
 
-TEST(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
-    TempDir dir;
-    fs::create_directory(dir / "folder.ini");
+TEST_F(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
+    fs::create_directory(dir_ / "folder.ini");
     std::string noItemName = ReadBytes(test::DataPath("settings/sample.ini"));
     const std::string docStyle = Sjis("DocStyle=項目名,説明,データ型");
     noItemName.replace(noItemName.find(docStyle), docStyle.size(), Sjis("DocStyle=説明,データ型"));
-    WriteBytes(dir / "noitem.ini", noItemName);
-    WriteBytes(dir / "locked.ini", "[Mine]\r\nk=v\r\n");
-    fs::permissions(dir / "locked.ini", fs::perms::owner_read);
-    WriteBytes(dir / "rows.tsv", "Address\tx\tString\r\n");
+    WriteBytes(dir_ / "noitem.ini", noItemName);
+    WriteBytes(dir_ / "locked.ini", "[Mine]\r\nk=v\r\n");
+    fs::permissions(dir_ / "locked.ini", fs::perms::owner_read);
+    WriteBytes(dir_ / "rows.tsv", "Address\tx\tString\r\n");
 
     struct Case {
         std::string args;
@@ -105,21 +93,20 @@ TEST(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
         {"--settings", 2, "--settings needs a value"},
     };
     for (const Case& c : cases) {
-        const Result r = RunGen(dir, c.args);
+        const GenResult r = RunGen(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.args;
         EXPECT_NE(r.err.find(c.errorText), std::string::npos) << c.args << "\n" << r.err;
     }
-    EXPECT_EQ(ReadBytes(dir / "locked.ini"), "[Mine]\r\nk=v\r\n");
-    EXPECT_FALSE(fs::exists(dir / "new.ini"));
+    EXPECT_EQ(ReadBytes(dir_ / "locked.ini"), "[Mine]\r\nk=v\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "new.ini"));
     // Saving needs no item-name column: it generates nothing.
-    EXPECT_EQ(RunGen(dir, "--settings noitem.ini --save-settings copy.ini").status, 0);
-    EXPECT_EQ(ReadBytes(dir / "copy.ini"), noItemName);
+    EXPECT_EQ(RunGen("--settings noitem.ini --save-settings copy.ini").status, 0);
+    EXPECT_EQ(ReadBytes(dir_ / "copy.ini"), noItemName);
 }
 
-TEST(PelmoraGenSettings, HelpNamesBothOptions) {
-    TempDir dir;
-    const Result r = RunGen(dir, "--help");
+TEST_F(PelmoraGenSettings, HelpNamesBothOptions) {
+    const GenResult r = RunGen("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--settings FILE"), std::string::npos);
     EXPECT_NE(r.out.find("--save-settings FILE"), std::string::npos);
