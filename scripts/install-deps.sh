@@ -10,6 +10,7 @@ packages=(
   default-jdk-headless
   fonts-noto-cjk fonts-ipafont-gothic
   xvfb xauth imagemagick
+  strace
 )
 
 missing=()

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CliTestSupport.h"
 #include "SettingsFile.h"
@@ -103,6 +104,48 @@ TEST_F(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
     // Saving needs no item-name column: it generates nothing.
     EXPECT_EQ(RunGen("--settings noitem.ini --save-settings copy.ini").status, 0);
     EXPECT_EQ(ReadBytes(dir_ / "copy.ini"), noItemName);
+}
+
+// The outside reproduction of a killed save: strace kills the built pelmora-gen at one system call
+// of its save. The file is left as it was with at most one temporary file, and the next save leaves
+// nothing beside the file.
+TEST_F(PelmoraGenSettings, SaveKilledAtASystemCallLeavesNothingAfterTheNextSave) {
+    if (test::RunCommand("strace -f -qq -o /dev/null true", dir_.path()).status != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    struct Case {
+        const char* calls;
+        std::size_t debris; // temporary files right after the kill
+    };
+    const Case cases[] = {
+        {"fsync", 0},
+        {"linkat", 0},
+        {"rename,renameat,renameat2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls);
+        test::TempDir dir;
+        fs::create_directory(dir / "k");
+        WriteBytes(dir / "k" / "P.ini", "[Mine]\r\nk=v\r\n");
+        const test::CommandResult killed =
+            test::RunCommand(std::string("strace -f -qq -o /dev/null -e inject=") + c.calls +
+                                 ":signal=KILL " + PELMORA_GEN_EXE + " --save-settings k/P.ini",
+                             dir.path());
+        EXPECT_NE(killed.status, 0);
+        EXPECT_EQ(ReadBytes(dir / "k" / "P.ini"), "[Mine]\r\nk=v\r\n");
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "k"))
+            ++entries;
+        EXPECT_EQ(entries, 1 + c.debris);
+
+        const GenResult again =
+            RunGen(std::vector<std::string>{"--save-settings", (dir / "k" / "P.ini").string()});
+        ASSERT_EQ(again.status, 0) << again.err;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir / "k"))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"P.ini"});
+        EXPECT_EQ(ReadBytes(dir / "k" / "P.ini").rfind("[Mine]\r\nk=v\r\n[Option]\r\n", 0), 0u);
+    }
 }
 
 TEST_F(PelmoraGenSettings, HelpNamesBothOptions) {
