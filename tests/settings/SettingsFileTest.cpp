@@ -166,10 +166,13 @@ TEST(SettingsSample, EmptyTemplateWritesNoSection) {
     EXPECT_EQ(back.CommentSet, DefaultSettings().CommentSet);
 }
 
+enum class LineEnds { CrLf, Lf };
+
 struct LoadCase {
     const char* name;
     std::string file;                                // UTF-8, LF
     std::function<void(GenerationSettings&)> change; // from the defaults
+    LineEnds lineEnds = LineEnds::CrLf;              // how the file on disk ends its lines
 };
 
 const std::string kS = kSampleUtf8;
@@ -292,7 +295,7 @@ std::vector<LoadCase> LoadCases() {
          [](auto& s) { s.CommentSet = "\t" + std::string(2046, 'x') + "\r\n"; }},
         {"Names without regard to case and LF line ends",
          Replace(Replace(kS, "[Option]", "[OPTION]"), "Scope=1", "scope = 0 "),
-         [](auto& s) { s.Scope = ScopeStyle::BraceOnOwnLine; }},
+         [](auto& s) { s.Scope = ScopeStyle::BraceOnOwnLine; }, LineEnds::Lf},
     };
 }
 
@@ -302,8 +305,7 @@ TEST(SettingsLoad, EdgeCasesFromTheSample) {
         c.change(expected);
         expected.Modified = true; // from Before(): the load never touches it
         // The sample's own lines with LF only: the reader takes both line ends.
-        const std::string bytes =
-            std::string(c.name).find("LF") != std::string::npos ? Sjis(c.file) : FileBytes(c.file);
+        const std::string bytes = c.lineEnds == LineEnds::Lf ? Sjis(c.file) : FileBytes(c.file);
         EXPECT_EQ(Describe(Loaded(bytes)), Describe(expected)) << c.name;
     }
 }
