@@ -496,7 +496,8 @@ TEST(SettingsLoad, FilesThatAreNoSettingsFileOrCannotBeDecodedChangeNothing) {
         {"keys outside any section", "DocStyle=項目名\r\n", LoadReached::NotSettingsFile,
          notSettings.c_str()},
         {"UTF-8 holding a character code page 932 lacks",
-         "\xEF\xBB\xBF[Option]\r\nParamName_FixName=\xF0\x9F\x98\x80\r\n", LoadReached::ThereButUnreadable, "U+1F600"},
+         "\xEF\xBB\xBF[Option]\r\nParamName_FixName=\xF0\x9F\x98\x80\r\n", LoadReached::ThereButUnreadable,
+         "U+1F600"},
         {"UTF-16 ending in half a character", std::string("\xFF\xFE[\0O", 5), LoadReached::ThereButUnreadable,
          "half a character"},
     };
