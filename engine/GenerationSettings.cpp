@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "ClassGenerator.h"
 #include "Cp932.h"
 
 namespace pelmora {
@@ -71,6 +72,7 @@ GenerationSettings DefaultSettings() {
                         "\t * @param [パラメタ名] [説明]\r\n"
                         "\t * @exception なし\r\n"
                         "\t */\r\n");
+    s.ClassTemplate = DefaultClassTemplate();
     s.Modified = false;
     return s;
 }

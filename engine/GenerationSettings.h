@@ -42,6 +42,8 @@ struct GenerationSettings {
     std::string CommentMember;
     std::string CommentGet;
     std::string CommentSet;
+    // Template of a whole class file, lines joined like the comment templates (see ClassGenerator).
+    std::string ClassTemplate;
     bool Modified = false;
 
     bool operator==(const GenerationSettings&) const = default;

@@ -319,6 +319,23 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
     return result;
 }
 
+std::vector<std::string> UsedDataTypes(const GenerationSettings& settings, std::string_view input) {
+    const int itemPos = RolePosition(settings.DocStyle, kRoleItemName);
+    const int typePos = RolePosition(settings.DocStyle, kRoleDataType);
+    const char separator = settings.Separate == 0 ? '\t' : ',';
+    const SourceBuilder builder(settings);
+    std::vector<std::string> types;
+    ForEachLine(input, [&](std::string_view rawLine) {
+        if (rawLine.empty())
+            return;
+        const std::vector<std::string> pieces = SplitFields(CutLine(rawLine), separator);
+        if (PieceAt(pieces, itemPos).empty())
+            return;
+        types.emplace_back(builder.ResolveType(typePos >= 0, typePos >= 0 ? PieceAt(pieces, typePos) : ""));
+    });
+    return types;
+}
+
 std::string JoinBlocksForCopy(const std::vector<std::string_view>& blocks) {
     std::size_t total = 0;
     for (std::string_view b : blocks)
