@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GenerationSettings.h"
-#include "JavaNames.h"
+#include "JavaClassNames.h"
 #include "SourceGenerator.h"
 
 namespace pelmora {

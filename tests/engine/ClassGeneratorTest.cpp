@@ -11,8 +11,8 @@
 #include "ClassGenerator.h"
 #include "Cp932.h"
 #include "GenerationSettings.h"
+#include "JavaClassNames.h"
 #include "JavaImports.h"
-#include "JavaNames.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
 
@@ -54,7 +54,7 @@ ClassInfo Info(std::string_view name, std::string_view package = "", std::string
     return ClassInfo{Sjis(name), Sjis(package), Sjis(description)};
 }
 
-TEST(JavaNames, ClassNames) {
+TEST(JavaClassNames, ClassNames) {
     struct Case {
         const char* name;
         JavaNameFault fault;
@@ -97,7 +97,7 @@ TEST(JavaNames, ClassNames) {
     EXPECT_EQ(CheckClassName("A\x81").fault, JavaNameFault::NotIdentifier);
 }
 
-TEST(JavaNames, PackageNames) {
+TEST(JavaClassNames, PackageNames) {
     struct Case {
         const char* name;
         JavaNameFault fault;
@@ -127,7 +127,7 @@ TEST(JavaNames, PackageNames) {
 
 // Java itself decides which characters an identifier may hold: every character of code page 932
 // must be judged as Java 17 judges it.
-TEST(JavaNames, AgreesWithJavaOnEveryCodePage932Character) {
+TEST(JavaClassNames, AgreesWithJavaOnEveryCodePage932Character) {
     if (!test::HaveJavac())
         GTEST_SKIP() << "no JDK";
     std::vector<std::string> chars;

@@ -1,4 +1,4 @@
-#include "JavaNames.h"
+#include "JavaClassNames.h"
 
 #include <algorithm>
 #include <iterator>
