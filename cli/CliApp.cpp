@@ -333,8 +333,7 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
         return kExitOk;
     }
     // The window refuses to generate without an item-name column; so does the command.
-    if (std::find(settings.DocStyle.begin(), settings.DocStyle.end(), kRoleItemName) ==
-        settings.DocStyle.end()) {
+    if (CheckCanGenerate(settings) == GenerateBlocker::NoItemNameColumn) {
         err << "pelmora-gen: settings file '" << opts.settingsFile.value_or("") << "': the column order "
             << "(DocStyle) has no \"項目名\" (item name) column\n";
         return kExitInput;

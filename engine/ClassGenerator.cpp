@@ -110,7 +110,7 @@ std::string Fill(const GenerationSettings& s, const GeneratedSource& blocks,
             out.append(blocks.memGetSet);
             break;
         case Slot::Brace:
-            AppendBrace(out, s.Scope == 0);
+            AppendBrace(out, s.Scope == ScopeStyle::BraceOnOwnLine);
             break;
         }
         i += hit->text.size();

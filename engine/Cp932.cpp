@@ -233,6 +233,30 @@ std::size_t FindOnBoundary(std::string_view hay, std::string_view needle, std::s
     }
 }
 
+std::size_t EncodedLength(char32_t cp) {
+    if (cp < 0x80)
+        return 1;
+    const std::uint16_t code = cp < 0x10000 ? GetTables().encode[cp] : kNoCode;
+    return (code != kNoCode && code <= 0xFF) ? 1 : 2;
+}
+
+std::size_t EncodedLength(std::string_view utf8) {
+    std::size_t bytes = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = 0;
+        const std::size_t len = NextUtf8(utf8, i, cp);
+        if (len == 0) {
+            bytes += 2;
+            ++i;
+            continue;
+        }
+        bytes += EncodedLength(cp);
+        i += len;
+    }
+    return bytes;
+}
+
 std::string DescribeCodePoint(char32_t cp) {
     std::string s = "U+" + Hex(static_cast<unsigned>(cp), 4);
     if (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0) && !(cp >= 0xD800 && cp <= 0xDFFF) &&

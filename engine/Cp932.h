@@ -19,6 +19,63 @@ constexpr std::size_t CharLength(std::string_view s, std::size_t pos) noexcept {
     return (IsLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size()) ? 2 : 1;
 }
 
+// Start of the last character of `s`; 0 for the empty text. A lone lead byte at the end is a
+// character of its own.
+constexpr std::size_t LastCharStart(std::string_view s) noexcept {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < s.size(); i += CharLength(s, i))
+        last = i;
+    return last;
+}
+
+// Whether `s` ends in a lead byte with no second byte after it. Written before a delimiter, such a
+// byte would take the delimiter as its second byte, and the text would not read back as written.
+constexpr bool EndsInLoneLeadByte(std::string_view s) noexcept {
+    return !s.empty() && IsLeadByte(static_cast<unsigned char>(s.back())) && LastCharStart(s) == s.size() - 1;
+}
+
+// The longest start of `s` of at most `maxBytes` bytes that never ends inside a double-byte
+// character: when the last byte that would fit is a lead byte with its second byte past the
+// limit, both go.
+constexpr std::string_view CutToBytes(std::string_view s, std::size_t maxBytes) noexcept {
+    if (s.size() <= maxBytes)
+        return s;
+    std::size_t end = 0;
+    while (end < s.size()) {
+        const std::size_t len = CharLength(s, end);
+        if (end + len > maxBytes)
+            break;
+        end += len;
+    }
+    return s.substr(0, end);
+}
+
+// Calls `fn` with every line of `text`, cut at CR LF, a lone LF or a lone CR, as a multi-line text
+// area splits it. A line break at the very end opens no further line; the empty text has none.
+// A line-break byte is never the second byte of a valid double-byte character.
+template <typename Fn> void ForEachLine(std::string_view text, Fn&& fn) {
+    std::size_t start = 0;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    while (start < size) {
+        std::size_t end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        fn(text.substr(start, end - start));
+        if (end >= size)
+            break;
+        start = end + ((data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? 2 : 1);
+    }
+}
+
+// Bytes the code point takes in code page 932: 1 or 2. One that has no code counts 2, the most a
+// stand-in for it could take.
+std::size_t EncodedLength(char32_t cp);
+
+// Bytes UTF-8 text takes once converted to code page 932, counted as EncodedLength does; a byte
+// that is not valid UTF-8 counts 2.
+std::size_t EncodedLength(std::string_view utf8);
+
 // First occurrence of `needle` in `hay` that starts on a character boundary, at or after `from`
 // (which must itself be a boundary). npos when there is none or the needle is empty.
 std::size_t FindOnBoundary(std::string_view hay, std::string_view needle, std::size_t from = 0) noexcept;

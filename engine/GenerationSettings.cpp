@@ -1,5 +1,7 @@
 #include "GenerationSettings.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "ClassGenerator.h"
@@ -25,37 +27,43 @@ std::array<std::string, 4> RoleLabels() {
             std::string(kRoleIgnored)};
 }
 
+std::array<TypeRow, kTypeTableRows> DefaultTypeTable() {
+    std::array<TypeRow, kTypeTableRows> table;
+    table[0] = TypeRow{std::string(kTypeColumnNames[0]), std::string(kTypeColumnNames[1]),
+                       std::string(kTypeColumnNames[2])};
+    // Long and Double start at "0L" and "0.0": a plain "0" is an int literal, which javac refuses
+    // to assign to a Long or a Double.
+    static const char* const kTable[13][3] = {
+        {"String", "String", "\"\""}, {"boolean", "boolean", "false"}, {"int", "int", "0"},
+        {"short", "short", "0"},      {"double", "double", "0"},       {"List", "List", "null"},
+        {"Vector", "Vector", "null"}, {"Boolean", "Boolean", "false"}, {"Integer", "Integer", "0"},
+        {"Short", "Short", "0"},      {"Long", "Long", "0L"},          {"Double", "Double", "0.0"},
+        {"その他", "X", "null"},
+    };
+    for (std::size_t row = 0; row < std::size(kTable); ++row)
+        table[row + 1] = TypeRow{Sjis(kTable[row][0]), Sjis(kTable[row][1]), Sjis(kTable[row][2])};
+    return table;
+}
+
+bool HasItemNameColumn(const std::vector<std::string>& docStyle) {
+    return std::find(docStyle.begin(), docStyle.end(), kRoleItemName) != docStyle.end();
+}
+
+GenerateBlocker CheckCanGenerate(const GenerationSettings& settings) {
+    return HasItemNameColumn(settings.DocStyle) ? GenerateBlocker::Ready : GenerateBlocker::NoItemNameColumn;
+}
+
 GenerationSettings DefaultSettings() {
     GenerationSettings s;
     s.DocStyle = {std::string(kRoleItemName), std::string(kRoleDescription), std::string(kRoleDataType)};
-    s.Separate = 0;
-    s.Scope = 1;
-    s.NullCase = 1;
-    s.ParamNameType = 1;
+    s.Separate = SeparatorStyle::Tab;
+    s.Scope = ScopeStyle::BraceAfterHead;
+    s.NullCase = NullCaseRule::AssignAlways;
+    s.ParamNameType = ParamNaming::PrefixAndSuffix;
     s.FixName = std::string("pValue");
     s.ParamPrefix = std::string("p");
     s.ParamSuffix.clear();
-
-    // Long and Double start at "0L" and "0.0": a plain "0" is an int literal, which javac refuses
-    // to assign to a Long or a Double.
-    static const char* const kTable[14][3] = {
-        {"データ型", "表記方法", "初期値"},
-        {"String", "String", "\"\""},
-        {"boolean", "boolean", "false"},
-        {"int", "int", "0"},
-        {"short", "short", "0"},
-        {"double", "double", "0"},
-        {"List", "List", "null"},
-        {"Vector", "Vector", "null"},
-        {"Boolean", "Boolean", "false"},
-        {"Integer", "Integer", "0"},
-        {"Short", "Short", "0"},
-        {"Long", "Long", "0L"},
-        {"Double", "Double", "0.0"},
-        {"その他", "X", "null"},
-    };
-    for (int row = 0; row < 14; ++row)
-        s.TypeTable[row] = TypeRow{Sjis(kTable[row][0]), Sjis(kTable[row][1]), Sjis(kTable[row][2])};
+    s.TypeTable = DefaultTypeTable();
 
     s.CommentMember = Sjis("\t/**\r\n"
                            "\t * <p>[説明]</p>\r\n"
@@ -79,20 +87,7 @@ GenerationSettings DefaultSettings() {
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
+    cp932::ForEachLine(text, [&](std::string_view line) { lines.push_back(line); });
     return lines;
 }
 

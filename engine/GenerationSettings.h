@@ -26,13 +26,26 @@ struct TypeRow {
 };
 
 inline constexpr int kTypeTableRows = 21; // row 0 is the header
+inline constexpr int kTypeTableColumns = 3;
+
+// Names of the type table's columns (DataType, Notation, InitValue), as the default header row
+// holds them: データ型, 表記方法, 初期値.
+inline constexpr std::array<std::string_view, kTypeTableColumns> kTypeColumnNames = {
+    "\x83\x66\x81\x5B\x83\x5E\x8C\x5E", "\x95\x5C\x8B\x4C\x95\xFB\x96\x40", "\x8F\x89\x8A\xFA\x92\x6C"};
+
+// The four choices keep the numbers the settings file stores them as and the radio groups show
+// them at, so a value converts to and from its number with a plain cast.
+enum class SeparatorStyle { Tab = 0, Comma = 1 };
+enum class ScopeStyle { BraceOnOwnLine = 0, BraceAfterHead = 1 };
+enum class NullCaseRule { GuardAgainstNull = 0, AssignAlways = 1 };
+enum class ParamNaming { FixedName = 0, PrefixAndSuffix = 1 };
 
 struct GenerationSettings {
     std::vector<std::string> DocStyle;
-    int Separate = 0;      // 0 tab, 1 comma
-    int Scope = 1;         // 0 brace on its own line, 1 brace after ")"
-    int NullCase = 1;      // 0 guard the assignment against null, 1 always assign
-    int ParamNameType = 1; // 0 FixName, 1 ParamPrefix + item name + ParamSuffix
+    SeparatorStyle Separate = SeparatorStyle::Tab;
+    ScopeStyle Scope = ScopeStyle::BraceAfterHead;
+    NullCaseRule NullCase = NullCaseRule::AssignAlways;
+    ParamNaming ParamNameType = ParamNaming::PrefixAndSuffix;
     std::string FixName;
     std::string ParamPrefix;
     std::string ParamSuffix;
@@ -54,6 +67,17 @@ struct GenerationSettings {
 
 // The settings as the program starts without a settings file (Modified false).
 GenerationSettings DefaultSettings();
+
+// The type table of the defaults: the header row, thirteen types and empty rows.
+std::array<TypeRow, kTypeTableRows> DefaultTypeTable();
+
+// Whether a column order holds the item-name column, without which no row yields anything: the
+// make-source command and pelmora-gen refuse to generate without it.
+bool HasItemNameColumn(const std::vector<std::string>& docStyle);
+
+// Why settings cannot generate, or Ready when they can.
+enum class GenerateBlocker { Ready, NoItemNameColumn };
+GenerateBlocker CheckCanGenerate(const GenerationSettings& settings);
 
 // A text cut into lines at CR LF, a lone LF or a lone CR, as a multi-line text area splits it. A line
 // break at the very end opens no further line; the empty text has no lines.

@@ -54,37 +54,6 @@ std::string_view PieceAt(const std::vector<std::string>& pieces, int position) {
     return pieces[static_cast<std::size_t>(position)];
 }
 
-// The part of a line that is read: at most kMaxLineBytes bytes, never ending inside a double-byte
-// character (when the last byte kept would be a lead byte, it goes too).
-std::string_view CutLine(std::string_view line) {
-    if (line.size() <= kMaxLineBytes)
-        return line;
-    std::size_t pos = 0;
-    while (pos < kMaxLineBytes) {
-        const std::size_t len = cp932::CharLength(line, pos);
-        if (pos + len > kMaxLineBytes)
-            break;
-        pos += len;
-    }
-    return line.substr(0, pos);
-}
-
-// Calls `fn` for every line of `text`, cut at CR LF, a lone LF or a lone CR.
-template <typename Fn> void ForEachLine(std::string_view text, Fn&& fn) {
-    std::size_t start = 0;
-    const char* data = text.data();
-    const std::size_t size = text.size();
-    while (start < size) {
-        std::size_t end = start;
-        while (end < size && data[end] != '\n' && data[end] != '\r')
-            ++end;
-        fn(text.substr(start, end - start));
-        if (end >= size)
-            break;
-        start = end + ((data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? 2 : 1);
-    }
-}
-
 // Appends one entry and its line break to `block`, or nothing: when building the entry fails
 // (out of memory), the block is put back as it was and the failure goes on to end the run, so the
 // blocks only ever hold whole entries. Shrinking a string never allocates.
@@ -108,7 +77,8 @@ bool IsJavaPrimitive(std::string_view type) {
 }
 
 SourceBuilder::SourceBuilder(const GenerationSettings& settings)
-    : s_(settings), scopeOwnLine_(settings.Scope == 0), guardNull_(settings.NullCase == 0) {}
+    : s_(settings), scopeOwnLine_(settings.Scope == ScopeStyle::BraceOnOwnLine),
+      guardNull_(settings.NullCase == NullCaseRule::GuardAgainstNull) {}
 
 std::string_view SourceBuilder::ResolveType(bool hasDataTypeRole, std::string_view notation) const {
     const Texts& t = GetTexts();
@@ -136,7 +106,7 @@ std::string_view SourceBuilder::InitialValue(std::string_view dataType) const {
 }
 
 std::string SourceBuilder::BuildParamName(std::string_view itemName) const {
-    if (s_.ParamNameType == 0)
+    if (s_.ParamNameType == ParamNaming::FixedName)
         return s_.FixName;
     std::string name;
     name.reserve(s_.ParamPrefix.size() + itemName.size() + s_.ParamSuffix.size());
@@ -144,31 +114,35 @@ std::string SourceBuilder::BuildParamName(std::string_view itemName) const {
     return name;
 }
 
-void SourceBuilder::AppendComment(std::string& out, int kind, std::string_view itemName,
+void SourceBuilder::AppendComment(std::string& out, CommentKind kind, std::string_view itemName,
                                   std::string_view dataType, std::string_view description) const {
-    try {
-        const std::string* tmpl = kind == 0   ? &s_.CommentMember
-                                  : kind == 1 ? &s_.CommentGet
-                                  : kind == 2 ? &s_.CommentSet
-                                              : nullptr;
-        if (tmpl == nullptr || tmpl->empty())
-            return;
-        const Texts& t = GetTexts();
-        const std::string param = BuildParamName(itemName);
-        // Each keyword is filled in the result of the step before, so a value brought in early is
-        // searched by the later keywords, never the other way round.
-        std::string a, b;
-        a.reserve(tmpl->size() + 64);
-        AppendReplaced(a, *tmpl, t.kwItemName, itemName);
-        b.reserve(a.size() + 64);
-        AppendReplaced(b, a, t.kwDataType, dataType);
-        a.clear();
-        AppendReplaced(a, b, t.kwParamName, param);
-        AppendReplaced(out, a, t.kwDescription, description);
-    } catch (const std::bad_alloc&) {
-        // The comment is what was built so far; generation goes on.
-        gaveUp_ = true;
+    const std::string* tmpl = nullptr;
+    switch (kind) {
+    case CommentKind::Member:
+        tmpl = &s_.CommentMember;
+        break;
+    case CommentKind::Get:
+        tmpl = &s_.CommentGet;
+        break;
+    case CommentKind::Set:
+        tmpl = &s_.CommentSet;
+        break;
     }
+    // A kind outside the three (a number cast in) has no template: the comment is empty.
+    if (tmpl == nullptr || tmpl->empty())
+        return;
+    const Texts& t = GetTexts();
+    const std::string param = BuildParamName(itemName);
+    // Each keyword is filled in the result of the step before, so a value brought in early is
+    // searched by the later keywords, never the other way round.
+    std::string a, b;
+    a.reserve(tmpl->size() + 64);
+    AppendReplaced(a, *tmpl, t.kwItemName, itemName);
+    b.reserve(a.size() + 64);
+    AppendReplaced(b, a, t.kwDataType, dataType);
+    a.clear();
+    AppendReplaced(a, b, t.kwParamName, param);
+    AppendReplaced(out, a, t.kwDescription, description);
 }
 
 void SourceBuilder::AppendFieldDecl(std::string& out, std::string_view itemName,
@@ -178,55 +152,43 @@ void SourceBuilder::AppendFieldDecl(std::string& out, std::string_view itemName,
 
 void SourceBuilder::AppendInitLine(std::string& out, std::string_view itemName,
                                    std::string_view dataType) const {
-    try {
-        out.append("\t").append(itemName).append(" = ").append(InitialValue(dataType)).append(";");
-    } catch (const std::bad_alloc&) {
-        gaveUp_ = true;
-    }
+    out.append("\t").append(itemName).append(" = ").append(InitialValue(dataType)).append(";");
 }
 
 void SourceBuilder::AppendGetter(std::string& out, std::string_view itemName,
                                  std::string_view dataType) const {
-    try {
-        out.append("\tpublic ").append(dataType).append(" get").append(itemName).append("()");
-        if (scopeOwnLine_)
-            out.append("\r\n\t");
-        out.append("{\r\n");
-        out.append("\t\treturn ").append(itemName).append(";\r\n");
-        out.append("\t}\r\n");
-    } catch (const std::bad_alloc&) {
-        gaveUp_ = true;
-    }
+    out.append("\tpublic ").append(dataType).append(" get").append(itemName).append("()");
+    if (scopeOwnLine_)
+        out.append("\r\n\t");
+    out.append("{\r\n");
+    out.append("\t\treturn ").append(itemName).append(";\r\n");
+    out.append("\t}\r\n");
 }
 
 void SourceBuilder::AppendSetter(std::string& out, std::string_view itemName,
                                  std::string_view dataType) const {
-    try {
-        const std::string param = BuildParamName(itemName);
-        // A primitive can never be null, and javac rejects comparing one with null: no guard.
-        const bool guard = guardNull_ && !IsJavaPrimitive(dataType);
-        out.append("\tpublic void set").append(itemName).append("( ").append(dataType).append(" ");
-        out.append(param).append(" )");
+    const std::string param = BuildParamName(itemName);
+    // A primitive can never be null, and javac rejects comparing one with null: no guard.
+    const bool guard = guardNull_ && !IsJavaPrimitive(dataType);
+    out.append("\tpublic void set").append(itemName).append("( ").append(dataType).append(" ");
+    out.append(param).append(" )");
+    if (scopeOwnLine_)
+        out.append("\r\n\t");
+    out.append("{\r\n");
+    if (guard) {
+        out.append("\t\tif( ").append(param).append(" != null )");
         if (scopeOwnLine_)
-            out.append("\r\n\t");
-        out.append("{\r\n");
-        if (guard) {
-            out.append("\t\tif( ").append(param).append(" != null )");
-            if (scopeOwnLine_)
-                out.append("\r\n\t\t");
-            out.append("{\r\n\t");
-        }
-        out.append("\t\t").append(itemName).append(" = ").append(param).append(";\r\n");
-        if (guard)
-            out.append("\t\t}\r\n");
-        out.append("\t}\r\n");
-    } catch (const std::bad_alloc&) {
-        gaveUp_ = true;
+            out.append("\r\n\t\t");
+        out.append("{\r\n\t");
     }
+    out.append("\t\t").append(itemName).append(" = ").append(param).append(";\r\n");
+    if (guard)
+        out.append("\t\t}\r\n");
+    out.append("\t}\r\n");
 }
 
-std::string SourceBuilder::ExpandComment(int kind, std::string_view itemName, std::string_view dataType,
-                                         std::string_view description) const {
+std::string SourceBuilder::ExpandComment(CommentKind kind, std::string_view itemName,
+                                         std::string_view dataType, std::string_view description) const {
     std::string out;
     AppendComment(out, kind, itemName, dataType, description);
     return out;
@@ -262,7 +224,7 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
         const int itemPos = RolePosition(settings.DocStyle, kRoleItemName);
         const int typePos = RolePosition(settings.DocStyle, kRoleDataType);
         const int descPos = RolePosition(settings.DocStyle, kRoleDescription);
-        const char separator = settings.Separate == 0 ? '\t' : ',';
+        const char separator = settings.Separate == SeparatorStyle::Tab ? '\t' : ',';
         const SourceBuilder builder(settings);
 
         // The blocks grow to many times the input; once a few rows show how much each row yields,
@@ -272,11 +234,12 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
         std::size_t inputSeen = 0;
         bool reserved = false;
 
-        ForEachLine(input, [&](std::string_view rawLine) {
+        cp932::ForEachLine(input, [&](std::string_view rawLine) {
             inputSeen = static_cast<std::size_t>(rawLine.data() - input.data()) + rawLine.size() + 1;
             if (rawLine.empty())
                 return;
-            const std::vector<std::string> pieces = SplitFields(CutLine(rawLine), separator);
+            const std::vector<std::string> pieces =
+                SplitFields(cp932::CutToBytes(rawLine, kMaxLineBytes), separator);
             const std::string_view itemName = PieceAt(pieces, itemPos);
             if (itemName.empty())
                 return;
@@ -285,17 +248,17 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
             const std::string_view dataType = builder.ResolveType(typePos >= 0, notation);
 
             AppendEntry(result.memMember, [&](std::string& out) {
-                builder.AppendComment(out, 0, itemName, dataType, description);
+                builder.AppendComment(out, CommentKind::Member, itemName, dataType, description);
                 builder.AppendFieldDecl(out, itemName, dataType);
             });
             AppendEntry(result.memConstructor,
                         [&](std::string& out) { builder.AppendInitLine(out, itemName, dataType); });
             AppendEntry(result.memGetSet, [&](std::string& out) {
-                builder.AppendComment(out, 1, itemName, dataType, description);
+                builder.AppendComment(out, CommentKind::Get, itemName, dataType, description);
                 builder.AppendGetter(out, itemName, dataType);
             });
             AppendEntry(result.memGetSet, [&](std::string& out) {
-                builder.AppendComment(out, 2, itemName, dataType, description);
+                builder.AppendComment(out, CommentKind::Set, itemName, dataType, description);
                 builder.AppendSetter(out, itemName, dataType);
             });
 
@@ -311,27 +274,25 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
                 }
             }
         });
-        result.complete = !builder.GaveUp();
     } catch (const std::exception&) {
-        // A run that fails part-way (out of memory) ends quietly with what it has appended.
+        // Memory ran out part-way: the run ends with the whole entries it appended, and says so.
         result.complete = false;
     }
     return result;
 }
 
 std::vector<std::string> UsedDataTypes(const GenerationSettings& settings, std::string_view input) {
+    // The rows GenerateSource reads, read the same way, keeping only their types.
     const int itemPos = RolePosition(settings.DocStyle, kRoleItemName);
     const int typePos = RolePosition(settings.DocStyle, kRoleDataType);
-    const char separator = settings.Separate == 0 ? '\t' : ',';
+    const char separator = settings.Separate == SeparatorStyle::Tab ? '\t' : ',';
     const SourceBuilder builder(settings);
     std::vector<std::string> types;
-    ForEachLine(input, [&](std::string_view rawLine) {
-        if (rawLine.empty())
-            return;
-        const std::vector<std::string> pieces = SplitFields(CutLine(rawLine), separator);
-        if (PieceAt(pieces, itemPos).empty())
-            return;
-        types.emplace_back(builder.ResolveType(typePos >= 0, typePos >= 0 ? PieceAt(pieces, typePos) : ""));
+    cp932::ForEachLine(input, [&](std::string_view rawLine) {
+        const std::vector<std::string> pieces =
+            SplitFields(cp932::CutToBytes(rawLine, kMaxLineBytes), separator);
+        if (!PieceAt(pieces, itemPos).empty())
+            types.emplace_back(builder.ResolveType(typePos >= 0, PieceAt(pieces, typePos)));
     });
     return types;
 }

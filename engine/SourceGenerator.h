@@ -15,8 +15,8 @@ struct GeneratedSource {
     std::string memMember;
     std::string memConstructor;
     std::string memGetSet;
-    // False when memory ran out: the run ended early or an entry holds only part of its text. The
-    // window shows what there is regardless; a batch run must not pass it off as the whole.
+    // False when memory ran out: the run ended early, and the blocks hold the whole entries made
+    // before that (never part of one). A caller must not pass them off as the whole.
     bool complete = true;
 };
 
@@ -29,12 +29,16 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
 // The resolved data type of every row that GenerateSource turns into a member, in row order.
 std::vector<std::string> UsedDataTypes(const GenerationSettings& settings, std::string_view input);
 
-// The builders, exposed for tests. Each works on one row's values.
+// Which template a comment is filled from. The numbers are those of the earlier program's kind.
+enum class CommentKind { Member = 0, Get = 1, Set = 2 };
+
+// The builders, exposed for tests. Each works on one row's values. When memory runs out they throw
+// std::bad_alloc, and `out` may then hold part of the text: GenerateSource rolls the entry back.
 class SourceBuilder {
   public:
     explicit SourceBuilder(const GenerationSettings& settings);
 
-    std::string ExpandComment(int kind, std::string_view itemName, std::string_view dataType,
+    std::string ExpandComment(CommentKind kind, std::string_view itemName, std::string_view dataType,
                               std::string_view description) const;
     std::string BuildFieldDecl(std::string_view itemName, std::string_view dataType) const;
     std::string BuildInitLine(std::string_view itemName, std::string_view dataType) const;
@@ -47,21 +51,17 @@ class SourceBuilder {
     std::string_view InitialValue(std::string_view dataType) const;
 
     // Appending forms used by GenerateSource: the same bytes without temporaries.
-    void AppendComment(std::string& out, int kind, std::string_view itemName, std::string_view dataType,
-                       std::string_view description) const;
+    void AppendComment(std::string& out, CommentKind kind, std::string_view itemName,
+                       std::string_view dataType, std::string_view description) const;
     void AppendFieldDecl(std::string& out, std::string_view itemName, std::string_view dataType) const;
     void AppendInitLine(std::string& out, std::string_view itemName, std::string_view dataType) const;
     void AppendGetter(std::string& out, std::string_view itemName, std::string_view dataType) const;
     void AppendSetter(std::string& out, std::string_view itemName, std::string_view dataType) const;
 
-    // Whether a builder ran out of memory and gave back only part of its text.
-    bool GaveUp() const { return gaveUp_; }
-
   private:
     const GenerationSettings& s_;
     bool scopeOwnLine_;
     bool guardNull_;
-    mutable bool gaveUp_ = false;
 };
 
 // True for Java's eight primitive type names, written exactly so.

@@ -60,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned columns = p.ConsumeIntegralInRange<unsigned>(0, 6);
     for (unsigned i = 0; i < columns; ++i)
         s.DocStyle.push_back(Label(p));
-    s.Separate = p.ConsumeIntegralInRange(-1, 2);
-    s.Scope = p.ConsumeIntegralInRange(-1, 2);
-    s.NullCase = p.ConsumeIntegralInRange(-1, 2);
-    s.ParamNameType = p.ConsumeIntegralInRange(-1, 2);
+    // Numbers outside 0..1 too: an enum class holds any int, and the generator must not mind.
+    s.Separate = static_cast<SeparatorStyle>(p.ConsumeIntegralInRange(-1, 2));
+    s.Scope = static_cast<ScopeStyle>(p.ConsumeIntegralInRange(-1, 2));
+    s.NullCase = static_cast<NullCaseRule>(p.ConsumeIntegralInRange(-1, 2));
+    s.ParamNameType = static_cast<ParamNaming>(p.ConsumeIntegralInRange(-1, 2));
     s.FixName = Piece(p, 16);
     s.ParamPrefix = Piece(p, 8);
     s.ParamSuffix = Piece(p, 8);

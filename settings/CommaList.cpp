@@ -8,7 +8,7 @@ namespace {
 
 // Control characters and the space: what the reader skips and what ends an unquoted item. The zero
 // byte is not among them; Windows could never have handed one over in a value.
-bool IsBlank(char c) {
+bool IsControlOrSpace(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 0x01 && u <= 0x20;
 }
@@ -22,7 +22,7 @@ bool NeedsQuotes(std::string_view item) {
     for (std::size_t i = 0; i < item.size(); i += cp932::CharLength(item, i)) {
         if (cp932::CharLength(item, i) == 2)
             continue;
-        if (IsBlank(item[i]) || item[i] == ',' || item[i] == '"')
+        if (IsControlOrSpace(item[i]) || item[i] == ',' || item[i] == '"')
             return true;
     }
     return false;
@@ -60,7 +60,7 @@ std::vector<std::string> ReadCommaList(std::string_view v) {
     const std::size_t end = v.size();
     std::size_t p = 0;
     auto skipBlanks = [&] {
-        while (p < end && IsBlank(v[p]))
+        while (p < end && IsControlOrSpace(v[p]))
             ++p; // a blank is never a lead byte, so this stays on character boundaries
     };
     skipBlanks();
@@ -89,15 +89,12 @@ std::vector<std::string> ReadCommaList(std::string_view v) {
                 p = q;
             } else {
                 // No closing quote: the rest of the value as it stands, less its last character.
-                std::size_t last = p;
-                for (std::size_t i = p; i < end; i += cp932::CharLength(v, i))
-                    last = i;
-                item.assign(v.substr(p, last - p));
+                item.assign(v.substr(p, cp932::LastCharStart(v.substr(p))));
                 p = end;
             }
         } else {
             const std::size_t start = p;
-            while (p < end && !IsChar(v, p, ',') && !IsBlank(v[p]))
+            while (p < end && !IsChar(v, p, ',') && !IsControlOrSpace(v[p]))
                 p += cp932::CharLength(v, p);
             item.assign(v.substr(start, p - start));
         }

@@ -11,7 +11,8 @@ namespace pelmora {
 
 namespace {
 
-bool IsBlank(char c) {
+// What the private-profile functions trim around names and values: the space and the tab only.
+bool IsSpaceOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
@@ -38,23 +39,15 @@ bool NamesEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Start of the last character of `s` (s non-empty).
-std::size_t LastCharStart(std::string_view s) {
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < s.size(); i += cp932::CharLength(s, i))
-        last = i;
-    return last;
-}
-
 // Blanks and tabs dropped at both ends, judged character by character.
-std::string_view TrimBlanks(std::string_view s) {
+std::string_view TrimSpacesAndTabs(std::string_view s) {
     std::size_t first = 0;
-    while (first < s.size() && IsBlank(s[first]))
+    while (first < s.size() && IsSpaceOrTab(s[first]))
         ++first;
     std::size_t end = first;
     for (std::size_t i = first; i < s.size();) {
         const std::size_t len = cp932::CharLength(s, i);
-        if (len == 2 || !IsBlank(s[i]))
+        if (len == 2 || !IsSpaceOrTab(s[i]))
             end = i + len;
         i += len;
     }
@@ -63,17 +56,7 @@ std::string_view TrimBlanks(std::string_view s) {
 
 // At most 2,047 bytes, cut on a character boundary so that no half character comes back.
 std::string CutToBuffer(std::string_view s) {
-    constexpr std::size_t kMax = kIniValueBufferSize - 1;
-    if (s.size() <= kMax)
-        return std::string(s);
-    std::size_t end = 0;
-    while (end < s.size()) {
-        const std::size_t len = cp932::CharLength(s, end);
-        if (end + len > kMax)
-            break;
-        end += len;
-    }
-    return std::string(s.substr(0, end));
+    return std::string(cp932::CutToBytes(s, kIniValueBufferSize - 1));
 }
 
 // Position of the first single-byte character `c` at or after `from`, or npos.
@@ -89,13 +72,6 @@ bool HasLineBreakOrZero(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// A name ending in a lead byte without its second byte would swallow the "]" or "=" written after
-// it, and the line would not read back as written.
-bool EndsInLoneLeadByte(std::string_view s) {
-    return !s.empty() && cp932::IsLeadByte(static_cast<unsigned char>(s.back())) &&
-           LastCharStart(s) == s.size() - 1;
-}
-
 IniStatus Refuse(std::string message) {
     return IniStatus{false, std::move(message)};
 }
@@ -107,7 +83,7 @@ IniFile::Line IniFile::Classify(std::string text) {
     line.text = std::move(text);
     const std::string_view t = line.text;
     std::size_t p = 0;
-    while (p < t.size() && IsBlank(t[p]))
+    while (p < t.size() && IsSpaceOrTab(t[p]))
         ++p;
     if (p == t.size() || t[p] == ';')
         return line; // blank line or comment
@@ -127,7 +103,7 @@ IniFile::Line IniFile::Classify(std::string text) {
     const std::size_t eq = FindChar(t, '=', p);
     if (eq == std::string_view::npos)
         return line;
-    const std::string_view name = TrimBlanks(t.substr(p, eq - p));
+    const std::string_view name = TrimSpacesAndTabs(t.substr(p, eq - p));
     if (name.empty())
         return line;
     line.kind = Kind::Key;
@@ -202,9 +178,9 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
     if (!at)
         return std::string(def);
     const Line& line = lines_[*at];
-    std::string_view v = TrimBlanks(std::string_view(line.text).substr(line.valueStart));
+    std::string_view v = TrimSpacesAndTabs(std::string_view(line.text).substr(line.valueStart));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) {
-        const std::size_t last = LastCharStart(v);
+        const std::size_t last = cp932::LastCharStart(v);
         if (last > 0 && v[last] == v.front() && cp932::CharLength(v, last) == 1)
             v = v.substr(1, last - 1);
     }
@@ -293,10 +269,10 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
 
 IniStatus IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     if (section.empty() || HasLineBreakOrZero(section) || FindChar(section, ']') != std::string_view::npos ||
-        EndsInLoneLeadByte(section) || TrimBlanks(section).size() != section.size())
+        cp932::EndsInLoneLeadByte(section) || TrimSpacesAndTabs(section).size() != section.size())
         return Refuse("section name '" + std::string(section) + "' cannot be written");
     if (key.empty() || HasLineBreakOrZero(key) || FindChar(key, '=') != std::string_view::npos ||
-        EndsInLoneLeadByte(key) || TrimBlanks(key).size() != key.size() || key.front() == ';' ||
+        cp932::EndsInLoneLeadByte(key) || TrimSpacesAndTabs(key).size() != key.size() || key.front() == ';' ||
         key.front() == '[')
         return Refuse("key name '" + std::string(key) + "' cannot be written");
     if (HasLineBreakOrZero(value))
@@ -317,7 +293,7 @@ IniStatus IniFile::WriteString(std::string_view section, std::string_view key, s
             line = Classify(line.name + "=" + std::string(value));
             return {};
         }
-        if (!TrimBlanks(line.text).empty())
+        if (!TrimSpacesAndTabs(line.text).empty())
             insertAt = i + 1;
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),

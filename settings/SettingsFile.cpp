@@ -29,10 +29,11 @@ constexpr std::string_view kInitValue = "InitValue";
 constexpr std::string_view kClassName = "ClassName";
 constexpr std::string_view kClassPackage = "Package";
 
-// The value of a radio group: outside 0..1 gives `outOfRange`.
-int ReadChoice(const IniFile& ini, std::string_view key, int def, int outOfRange) {
-    const int v = ini.ReadInteger(kSectionOption, key, def);
-    return (v == 0 || v == 1) ? v : outOfRange;
+// The value of a radio group, stored as its number: outside 0..1 gives `outOfRange`.
+template <typename Choice>
+Choice ReadChoice(const IniFile& ini, std::string_view key, Choice def, Choice outOfRange) {
+    const int v = ini.ReadInteger(kSectionOption, key, static_cast<int>(def));
+    return (v == 0 || v == 1) ? static_cast<Choice>(v) : outOfRange;
 }
 
 // Reads item k of a type-table column into row k, from the header down; rows past the end of a
@@ -111,10 +112,11 @@ IniStatus WriteClassFile(IniFile& ini, const GenerationSettings& s) {
 
 void ApplySettings(const IniFile& ini, GenerationSettings& s) {
     s.DocStyle = ReadCommaList(ini.ReadString(kSectionOption, kDocStyle, ""));
-    s.Separate = ReadChoice(ini, kSeparate, 0, 0);
-    s.Scope = ReadChoice(ini, kScope, 1, 0);
-    s.NullCase = ReadChoice(ini, kNullCase, 1, 0);
-    s.ParamNameType = ReadChoice(ini, kParamNameType, 1, 1);
+    s.Separate = ReadChoice(ini, kSeparate, SeparatorStyle::Tab, SeparatorStyle::Tab);
+    s.Scope = ReadChoice(ini, kScope, ScopeStyle::BraceAfterHead, ScopeStyle::BraceOnOwnLine);
+    s.NullCase = ReadChoice(ini, kNullCase, NullCaseRule::AssignAlways, NullCaseRule::GuardAgainstNull);
+    s.ParamNameType =
+        ReadChoice(ini, kParamNameType, ParamNaming::PrefixAndSuffix, ParamNaming::PrefixAndSuffix);
     s.FixName = ini.ReadString(kSectionOption, kFixName, "pValue");
     // Prefix and suffix are stored joined by a bare comma but read back as a comma list, so a
     // prefix holding a comma or a blank does not come back as saved. Stored files rely on this.
@@ -137,10 +139,10 @@ IniStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
     // updated one come out with the same layout.
     if (IniStatus st = ini.WriteString(kSectionOption, kDocStyle, WriteCommaList(s.DocStyle)); !st)
         return st;
-    const std::pair<std::string_view, int> numbers[] = {{kSeparate, s.Separate},
-                                                        {kScope, s.Scope},
-                                                        {kNullCase, s.NullCase},
-                                                        {kParamNameType, s.ParamNameType}};
+    const std::pair<std::string_view, int> numbers[] = {{kSeparate, static_cast<int>(s.Separate)},
+                                                        {kScope, static_cast<int>(s.Scope)},
+                                                        {kNullCase, static_cast<int>(s.NullCase)},
+                                                        {kParamNameType, static_cast<int>(s.ParamNameType)}};
     for (const auto& [key, value] : numbers) {
         if (IniStatus st = ini.WriteInteger(kSectionOption, key, value); !st)
             return st;
@@ -214,9 +216,7 @@ SaveResult SaveSettings(const fs::path& path, const GenerationSettings& settings
 std::string AppendFileName(std::string_view folder, std::string_view fileName, char separator) {
     std::string out(folder);
     if (!folder.empty()) {
-        std::size_t last = 0;
-        for (std::size_t i = 0; i < folder.size(); i += cp932::CharLength(folder, i))
-            last = i;
+        const std::size_t last = cp932::LastCharStart(folder);
         if (!(folder[last] == separator && cp932::CharLength(folder, last) == 1))
             out += separator;
     }

@@ -240,19 +240,19 @@ void TMainForm::BuildMethodPage() {
                         {QStringLiteral("TAB区切り"), QStringLiteral("カンマ区切り")}, tabMethod);
     grpSeparateStyle->setObjectName(QStringLiteral("grpSeparateStyle"));
     grpSeparateStyle->setGeometry(287, 2, 112, 64);
-    grpSeparateStyle->setItemIndex(defaults.Separate);
+    grpSeparateStyle->setItemIndex(static_cast<int>(defaults.Separate));
     grpScopeStyle = new TRadioGroup(QStringLiteral("スコープ形式 { }(&C)"),
                                     {QStringLiteral("改行する"), QStringLiteral("改行しない")}, tabMethod);
     grpScopeStyle->setObjectName(QStringLiteral("grpScopeStyle"));
     grpScopeStyle->setGeometry(404, 2, 125, 64);
-    grpScopeStyle->setItemIndex(defaults.Scope);
+    grpScopeStyle->setItemIndex(static_cast<int>(defaults.Scope));
     grpSetMethod = new TRadioGroup(QStringLiteral("setメソッド　パラメタ値代入仕様(&V)"),
                                    {QStringLiteral("パラメタがnullの場合、代入しない"),
                                     QStringLiteral("パラメタがnullの場合、nullを代入")},
                                    tabMethod);
     grpSetMethod->setObjectName(QStringLiteral("grpSetMethod"));
     grpSetMethod->setGeometry(287, 70, 242, 64);
-    grpSetMethod->setItemIndex(defaults.NullCase);
+    grpSetMethod->setItemIndex(static_cast<int>(defaults.NullCase));
     connect(grpSeparateStyle, &TRadioGroup::itemIndexChanged, this, &TMainForm::grpSeparateStyleClick);
     connect(grpScopeStyle, &TRadioGroup::itemIndexChanged, this, &TMainForm::grpScopeStyleClick);
     connect(grpSetMethod, &TRadioGroup::itemIndexChanged, this, &TMainForm::grpSetMethodClick);
@@ -285,7 +285,7 @@ void TMainForm::BuildMethodPage() {
     edtParamTxt02->setAccessibleName(QStringLiteral("項目名の後に付ける文字"));
     edtParamTxt02->setGeometry(151, 87, 65, 22);
     edtParamTxt02->setText(ui::FromCp932(defaults.ParamSuffix));
-    (defaults.ParamNameType == 0 ? rdoFixName : rdoChgName)->setChecked(true);
+    (defaults.ParamNameType == pelmora::ParamNaming::FixedName ? rdoFixName : rdoChgName)->setChecked(true);
     // A radio button's handler runs when it becomes selected; clicking the selected one runs none.
     connect(rdoFixName, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
@@ -584,10 +584,11 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
         }
         s.DocStyle.push_back(std::move(entry));
     }
-    s.Separate = std::max(0, grpSeparateStyle->itemIndex());
-    s.Scope = std::max(0, grpScopeStyle->itemIndex());
-    s.NullCase = std::max(0, grpSetMethod->itemIndex());
-    s.ParamNameType = rdoFixName->isChecked() ? 0 : 1;
+    s.Separate = static_cast<pelmora::SeparatorStyle>(std::max(0, grpSeparateStyle->itemIndex()));
+    s.Scope = static_cast<pelmora::ScopeStyle>(std::max(0, grpScopeStyle->itemIndex()));
+    s.NullCase = static_cast<pelmora::NullCaseRule>(std::max(0, grpSetMethod->itemIndex()));
+    s.ParamNameType =
+        rdoFixName->isChecked() ? pelmora::ParamNaming::FixedName : pelmora::ParamNaming::PrefixAndSuffix;
     if (!Convert(edtFixName->text(), s.FixName, edtFixName, QStringLiteral("固定名"), failure) ||
         !Convert(edtParamTxt01->text(), s.ParamPrefix, edtParamTxt01,
                  QStringLiteral("項目名の前に付ける文字"), failure) ||
@@ -681,10 +682,10 @@ void TMainForm::ShowSettings(const pelmora::GenerationSettings& s,
             lstSelect2->addItem(ui::FromCp932(entry));
         }
     }
-    grpSeparateStyle->setItemIndex(s.Separate == 1 ? 1 : 0);
-    grpScopeStyle->setItemIndex(s.Scope == 1 ? 1 : 0);
-    grpSetMethod->setItemIndex(s.NullCase == 1 ? 1 : 0);
-    if (s.ParamNameType == 0) {
+    grpSeparateStyle->setItemIndex(s.Separate == pelmora::SeparatorStyle::Comma ? 1 : 0);
+    grpScopeStyle->setItemIndex(s.Scope == pelmora::ScopeStyle::BraceAfterHead ? 1 : 0);
+    grpSetMethod->setItemIndex(s.NullCase == pelmora::NullCaseRule::AssignAlways ? 1 : 0);
+    if (s.ParamNameType == pelmora::ParamNaming::FixedName) {
         rdoFixName->setChecked(true);
         rdoFixNameClick();
     } else {
@@ -886,10 +887,11 @@ pelmora::GenerationSettings TMainForm::SettingsShownLossy() {
     for (int i = 0; i < lstSelect2->count(); ++i) {
         s.DocStyle.push_back(Cp932Lossy(lstSelect2->item(i)->text(), false));
     }
-    s.Separate = std::max(0, grpSeparateStyle->itemIndex());
-    s.Scope = std::max(0, grpScopeStyle->itemIndex());
-    s.NullCase = std::max(0, grpSetMethod->itemIndex());
-    s.ParamNameType = rdoFixName->isChecked() ? 0 : 1;
+    s.Separate = static_cast<pelmora::SeparatorStyle>(std::max(0, grpSeparateStyle->itemIndex()));
+    s.Scope = static_cast<pelmora::ScopeStyle>(std::max(0, grpScopeStyle->itemIndex()));
+    s.NullCase = static_cast<pelmora::NullCaseRule>(std::max(0, grpSetMethod->itemIndex()));
+    s.ParamNameType =
+        rdoFixName->isChecked() ? pelmora::ParamNaming::FixedName : pelmora::ParamNaming::PrefixAndSuffix;
     s.FixName = Cp932Lossy(edtFixName->text(), false);
     s.ParamPrefix = Cp932Lossy(edtParamTxt01->text(), false);
     s.ParamSuffix = Cp932Lossy(edtParamTxt02->text(), false);

@@ -235,9 +235,9 @@ TEST(ComposeClass, WorkedExample1IsTheReferenceFile) {
 TEST(ComposeClass, BracesFollowTheScopeSetting) {
     GenerationSettings s = DefaultSettings();
     s.ClassTemplate = Sjis("class [クラス名] [{]\r\n\t[クラス名]()\t [{]\r\n\t[{]\r\n[{]}\r\n");
-    s.Scope = 1;
+    s.Scope = ScopeStyle::BraceAfterHead;
     EXPECT_EQ(GenerateClass(s, "", Info("A")).text, "class A {\r\n\tA()\t {\r\n\t{\r\n{}\r\n");
-    s.Scope = 0;
+    s.Scope = ScopeStyle::BraceOnOwnLine;
     // Blanks before the brace go with it; a brace alone on its line stays there.
     EXPECT_EQ(GenerateClass(s, "", Info("A")).text, "class A\r\n{\r\n\tA()\r\n\t{\r\n\t{\r\n{}\r\n");
 }
@@ -331,8 +331,8 @@ TEST(GenerateClass, DefaultTemplateCompilesWithJavac) {
         for (int nullCase : {0, 1}) {
             for (int scope : {0, 1}) {
                 GenerationSettings s = defaults;
-                s.NullCase = nullCase;
-                s.Scope = scope;
+                s.NullCase = static_cast<NullCaseRule>(nullCase);
+                s.Scope = static_cast<ScopeStyle>(scope);
                 const std::string name = Sjis("顧客Bean") + std::to_string(nullCase) + std::to_string(scope);
                 const ClassSource c =
                     GenerateClass(s, rows, Info(Utf8(name), "jp.example.顧客", "顧客の情報"));

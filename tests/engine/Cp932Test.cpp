@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Cp932.h"
 #include "TestSupport.h"
@@ -166,6 +168,113 @@ TEST(Cp932, FindOnBoundarySkipsMatchesOnTrailBytes) {
     EXPECT_EQ(FindOnBoundary(text, test::Sjis("[項目名]")), 2u);
     EXPECT_EQ(FindOnBoundary("abc", ""), std::string::npos);
     EXPECT_EQ(FindOnBoundary(test::Sjis("表\\"), "\\"), 2u); // 表 ends in 0x5C itself
+}
+
+// 表 is 0x95 0x5C: its second byte is a backslash, and a lead byte before it makes a pair whatever
+// follows. 0x81 alone at the end is a lead byte without its second byte.
+TEST(Cp932, LastCharStart) {
+    const struct {
+        std::string text;
+        std::size_t start;
+    } cases[] = {
+        {"", 0},
+        {"a", 0},
+        {"ab", 1},
+        {test::Sjis("表"), 0},
+        {test::Sjis("a表"), 1},
+        {test::Sjis("表a"), 2},
+        {test::Sjis("表") + "\x81", 2},
+        {"\x81\x81", 0},
+        {"\x81\x81\x81", 2},
+        {test::Sjis("ｱｲ"), 1}, // half-width katakana are single bytes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LastCharStart(c.text), c.start) << test::Visible(c.text);
+}
+
+TEST(Cp932, EndsInLoneLeadByte) {
+    const struct {
+        std::string text;
+        bool lone;
+    } cases[] = {
+        {"", false},
+        {"a", false},
+        {"\x81", true},
+        {test::Sjis("表"), false}, // 0x95 0x5C: ends in a trail byte
+        {"\x81\x81", false},       // the second 0x81 is the first one's trail byte
+        {"\x81\x81\x81", true},
+        {test::Sjis("表") + "\x95", true},
+        {test::Sjis("ｱ"), false}, // 0xB1 is no lead byte
+        {"\xE0", true},
+        {"\xFD", false}, // past the lead-byte ranges
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EndsInLoneLeadByte(c.text), c.lone) << test::Visible(c.text);
+}
+
+TEST(Cp932, CutToBytesNeverSplitsACharacter) {
+    const std::string hyo = test::Sjis("表");
+    const struct {
+        std::string text;
+        std::size_t max;
+        std::string kept;
+    } cases[] = {
+        {"", 0, ""},
+        {"abc", 0, ""},
+        {"abc", 2, "ab"},
+        {"abc", 3, "abc"},
+        {"abc", 10, "abc"},
+        {"a" + hyo, 2, "a"}, // the lead byte would fit, its second byte would not
+        {"a" + hyo, 3, "a" + hyo},
+        {hyo + hyo, 3, hyo},
+        {hyo + "\x81", 3, hyo + "\x81"}, // a lone lead byte at the end is a character of its own
+        {"ab\x81", 2, "ab"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CutToBytes(c.text, c.max), c.kept) << test::Visible(c.text) << " to " << c.max;
+}
+
+TEST(Cp932, ForEachLineCutsAtEveryKindOfLineBreak) {
+    using V = std::vector<std::string>;
+    const struct {
+        std::string text;
+        V lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+        {"\r\n", {""}},
+        {"\n\r", {"", ""}}, // LF CR is two line breaks, not one
+        {"\r\r\n", {"", ""}},
+        {test::Sjis("表") + "\r\n" + test::Sjis("ソ"), {test::Sjis("表"), test::Sjis("ソ")}},
+    };
+    for (const auto& c : cases) {
+        V lines;
+        ForEachLine(c.text, [&](std::string_view line) { lines.emplace_back(line); });
+        EXPECT_EQ(lines, c.lines) << test::Visible(c.text);
+    }
+}
+
+// The byte count an edit's typing limit uses: what each character takes once it is written in
+// code page 932.
+TEST(Cp932, EncodedLengthCountsCodePage932Bytes) {
+    const struct {
+        char32_t cp;
+        std::size_t bytes;
+    } cases[] = {
+        {U'a', 1},    {0x7F, 1},  {U'ｱ', 1},   // half-width katakana: one byte
+        {0xFF9F, 1},  {U'表', 2}, {0xFF5E, 2}, // full-width tilde, 0x8160
+        {0x301C, 2},                           // wave dash: Windows takes it for 0x8160 too
+        {0x00A5, 2},                           // yen sign: no code of its own, counts as a stand-in
+        {0x1F600, 2},                          // beyond the table
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncodedLength(c.cp), c.bytes) << DescribeCodePoint(c.cp);
+    EXPECT_EQ(EncodedLength(std::string_view("")), 0u);
+    EXPECT_EQ(EncodedLength(std::string_view("a\xEF\xBD\xB1\xE8\xA1\xA8")), 4u); // "aｱ表"
+    EXPECT_EQ(EncodedLength(std::string_view("a\xFF")), 3u);                     // a byte no UTF-8 counts 2
 }
 
 } // namespace

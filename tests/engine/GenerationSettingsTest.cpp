@@ -15,15 +15,41 @@ TEST(GenerationSettings, RoleLabelsAreTheCodePage932Texts) {
     EXPECT_EQ(kRoleIgnored, Sjis("無視データ"));
     EXPECT_EQ(RoleLabels()[0], Sjis("項目名"));
     EXPECT_EQ(RoleLabels()[3], Sjis("無視データ"));
+    EXPECT_EQ(kTypeColumnNames[0], Sjis("データ型"));
+    EXPECT_EQ(kTypeColumnNames[1], Sjis("表記方法"));
+    EXPECT_EQ(kTypeColumnNames[2], Sjis("初期値"));
+}
+
+// The item-name rule: only an entry that is exactly the item-name label counts.
+TEST(GenerationSettings, CanGenerateOnlyWithAnItemNameColumn) {
+    const struct {
+        const char* name;
+        std::vector<std::string> docStyle;
+        GenerateBlocker expected;
+    } cases[] = {
+        {"defaults", DefaultSettings().DocStyle, GenerateBlocker::Ready},
+        {"item name alone", {Sjis("項目名")}, GenerateBlocker::Ready},
+        {"item name last", {Sjis("説明"), Sjis("無視データ"), Sjis("項目名")}, GenerateBlocker::Ready},
+        {"empty order", {}, GenerateBlocker::NoItemNameColumn},
+        {"no item name", {Sjis("データ型"), Sjis("説明")}, GenerateBlocker::NoItemNameColumn},
+        {"label with a blank", {Sjis("項目名 ")}, GenerateBlocker::NoItemNameColumn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenerationSettings s = DefaultSettings();
+        s.DocStyle = c.docStyle;
+        EXPECT_EQ(CheckCanGenerate(s), c.expected);
+        EXPECT_EQ(HasItemNameColumn(c.docStyle), c.expected == GenerateBlocker::Ready);
+    }
 }
 
 TEST(GenerationSettings, Defaults) {
     const GenerationSettings s = DefaultSettings();
     EXPECT_EQ(s.DocStyle, (std::vector<std::string>{Sjis("項目名"), Sjis("説明"), Sjis("データ型")}));
-    EXPECT_EQ(s.Separate, 0);
-    EXPECT_EQ(s.Scope, 1);
-    EXPECT_EQ(s.NullCase, 1);
-    EXPECT_EQ(s.ParamNameType, 1);
+    EXPECT_EQ(s.Separate, SeparatorStyle::Tab);
+    EXPECT_EQ(s.Scope, ScopeStyle::BraceAfterHead);
+    EXPECT_EQ(s.NullCase, NullCaseRule::AssignAlways);
+    EXPECT_EQ(s.ParamNameType, ParamNaming::PrefixAndSuffix);
     EXPECT_EQ(s.FixName, "pValue");
     EXPECT_EQ(s.ParamPrefix, "p");
     EXPECT_EQ(s.ParamSuffix, "");
@@ -49,6 +75,7 @@ TEST(GenerationSettings, Defaults) {
         SCOPED_TRACE(row);
         EXPECT_EQ(s.TypeTable[row], row < 14 ? expected[row] : TypeRow{});
     }
+    EXPECT_EQ(DefaultTypeTable(), s.TypeTable);
 
     EXPECT_EQ(s.CommentMember, Sjis("\t/**\r\n\t * <p>[説明]</p>\r\n\t */\r\n"));
     EXPECT_EQ(s.CommentGet,

@@ -52,8 +52,8 @@ TEST(GenerateSource, WorkedExample1ByteForByte) {
 
 TEST(GenerateSource, WorkedExample2PrimitiveHasNoNullGuard) {
     GenerationSettings s = DefaultSettings();
-    s.Scope = 0;
-    s.NullCase = 0;
+    s.Scope = ScopeStyle::BraceOnOwnLine;
+    s.NullCase = NullCaseRule::GuardAgainstNull;
     const GeneratedSource g = GenerateSource(s, Sjis("count\t件数\tint\r\n"));
     EXPECT_EQ(g.memMember, test::ReadBytes(test::DataPath("engine/example2-member.cp932.ref")));
     EXPECT_EQ(g.memConstructor, test::ReadBytes(test::DataPath("engine/example2-constructor.cp932.ref")));
@@ -82,8 +82,8 @@ TEST(SourceBuilder, FourBraceAndNullLayouts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "Scope " << c.scope << " NullCase " << c.nullCase);
         GenerationSettings s = DefaultSettings();
-        s.Scope = c.scope;
-        s.NullCase = c.nullCase;
+        s.Scope = static_cast<ScopeStyle>(c.scope);
+        s.NullCase = static_cast<NullCaseRule>(c.nullCase);
         const SourceBuilder b(s);
         EXPECT_EQ(b.BuildGetter("Address", "String"), L(c.getter));
         EXPECT_EQ(b.BuildSetter("Address", "String"), L(c.setter));
@@ -92,7 +92,7 @@ TEST(SourceBuilder, FourBraceAndNullLayouts) {
 
 TEST(SourceBuilder, NullGuardOnlyForReferenceTypes) {
     GenerationSettings s = DefaultSettings();
-    s.NullCase = 0;
+    s.NullCase = NullCaseRule::GuardAgainstNull;
     const SourceBuilder b(s);
     for (const char* primitive : {"boolean", "byte", "char", "short", "int", "long", "float", "double"})
         EXPECT_EQ(b.BuildSetter("v", primitive).find("if("), std::string::npos) << primitive;
@@ -159,7 +159,7 @@ TEST(GenerateSource, ColumnOrderVariants) {
     // Comma separator with tab-separated input: the whole line is one piece.
     s = DefaultSettings();
     s.CommentMember.clear();
-    s.Separate = 1;
+    s.Separate = SeparatorStyle::Comma;
     EXPECT_EQ(Gen(s, "a\tA\tint").member, L("→private [データ型]→a\tA\tint;\n"));
     s.DocStyle = {desc, item};
     EXPECT_EQ(Gen(s, "a\tA\tint").member, "");
@@ -194,12 +194,12 @@ TEST(GenerateSource, TypeTableLookups) {
 
 TEST(GenerateSource, ParameterNames) {
     GenerationSettings s = DefaultSettings();
-    s.ParamNameType = 0;
+    s.ParamNameType = ParamNaming::FixedName;
     Blocks b = Gen(s, "Address\t住所\tString");
     EXPECT_NE(b.getset.find("@param pValue 住所"), std::string::npos);
     EXPECT_NE(b.getset.find("setAddress( String pValue ){\r\n\t\tAddress = pValue;"), std::string::npos);
 
-    s.ParamNameType = 1;
+    s.ParamNameType = ParamNaming::PrefixAndSuffix;
     s.ParamPrefix.clear();
     EXPECT_NE(Gen(s, "Address\t住所\tString").getset.find("\t\tAddress = Address;\r\n"), std::string::npos);
     s.ParamPrefix = "in";
@@ -289,8 +289,8 @@ TEST(GenerateSource, DefaultOutputCompilesWithJavac) {
     for (int nullCase : {0, 1}) {
         for (int scope : {0, 1}) {
             GenerationSettings s = defaults;
-            s.NullCase = nullCase;
-            s.Scope = scope;
+            s.NullCase = static_cast<NullCaseRule>(nullCase);
+            s.Scope = static_cast<ScopeStyle>(scope);
             const GeneratedSource g = GenerateSource(s, rows);
             const std::string cls = "Bean" + std::to_string(variant++);
             std::string java = "import java.util.List;\r\nimport java.util.Vector;\r\npublic class " + cls +

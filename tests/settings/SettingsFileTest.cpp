@@ -87,8 +87,10 @@ std::string Describe(const GenerationSettings& s) {
     std::string out = "DocStyle:";
     for (const auto& d : s.DocStyle)
         out += " [" + d + "]";
-    out += "\nSeparate " + std::to_string(s.Separate) + " Scope " + std::to_string(s.Scope) + " NullCase " +
-           std::to_string(s.NullCase) + " ParamNameType " + std::to_string(s.ParamNameType);
+    out += "\nSeparate " + std::to_string(static_cast<int>(s.Separate)) + " Scope " +
+           std::to_string(static_cast<int>(s.Scope)) + " NullCase " +
+           std::to_string(static_cast<int>(s.NullCase)) + " ParamNameType " +
+           std::to_string(static_cast<int>(s.ParamNameType));
     out += "\nFixName [" + s.FixName + "] Prefix [" + s.ParamPrefix + "] Suffix [" + s.ParamSuffix + "]\n";
     for (std::size_t r = 0; r < s.TypeTable.size(); ++r)
         out += std::to_string(r) + ": [" + s.TypeTable[r].DataType + "] [" + s.TypeTable[r].Notation + "] [" +
@@ -105,10 +107,10 @@ std::string Describe(const GenerationSettings& s) {
 GenerationSettings Before() {
     GenerationSettings s = DefaultSettings();
     s.DocStyle = {"old"};
-    s.Separate = 1;
-    s.Scope = 0;
-    s.NullCase = 0;
-    s.ParamNameType = 0;
+    s.Separate = SeparatorStyle::Comma;
+    s.Scope = ScopeStyle::BraceOnOwnLine;
+    s.NullCase = NullCaseRule::GuardAgainstNull;
+    s.ParamNameType = ParamNaming::FixedName;
     s.FixName = "oldFix";
     s.ParamPrefix = "oldPre";
     s.ParamSuffix = "oldSuf";
@@ -190,21 +192,30 @@ const std::string kS = kSampleUtf8;
 std::vector<LoadCase> LoadCases() {
     return {
         {"Sample", kS, [](auto&) {}},
-        {"Scope 2 gives 0", Replace(kS, "Scope=1", "Scope=2"), [](auto& s) { s.Scope = 0; }},
-        {"Scope x gives the default 1", Replace(kS, "Scope=1", "Scope=x"), [](auto& s) { s.Scope = 1; }},
-        {"Scope missing gives 1", Replace(kS, "Scope=1\n", ""), [](auto& s) { s.Scope = 1; }},
-        {"Scope in hexadecimal", Replace(kS, "Scope=1", "Scope=$0"), [](auto& s) { s.Scope = 0; }},
-        {"Separate 7 gives 0", Replace(kS, "Separate=0", "Separate=7"), [](auto& s) { s.Separate = 0; }},
-        {"Separate 0x1", Replace(kS, "Separate=0", "Separate=0x1"), [](auto& s) { s.Separate = 1; }},
-        {"Separate missing gives 0", Replace(kS, "Separate=0\n", ""), [](auto& s) { s.Separate = 0; }},
-        {"NullCase -1 gives 0", Replace(kS, "NullCase=1", "NullCase=-1"), [](auto& s) { s.NullCase = 0; }},
-        {"NullCase empty gives 1", Replace(kS, "NullCase=1", "NullCase="), [](auto& s) { s.NullCase = 1; }},
+        {"Scope 2 gives 0", Replace(kS, "Scope=1", "Scope=2"),
+         [](auto& s) { s.Scope = ScopeStyle::BraceOnOwnLine; }},
+        {"Scope x gives the default 1", Replace(kS, "Scope=1", "Scope=x"),
+         [](auto& s) { s.Scope = ScopeStyle::BraceAfterHead; }},
+        {"Scope missing gives 1", Replace(kS, "Scope=1\n", ""),
+         [](auto& s) { s.Scope = ScopeStyle::BraceAfterHead; }},
+        {"Scope in hexadecimal", Replace(kS, "Scope=1", "Scope=$0"),
+         [](auto& s) { s.Scope = ScopeStyle::BraceOnOwnLine; }},
+        {"Separate 7 gives 0", Replace(kS, "Separate=0", "Separate=7"),
+         [](auto& s) { s.Separate = SeparatorStyle::Tab; }},
+        {"Separate 0x1", Replace(kS, "Separate=0", "Separate=0x1"),
+         [](auto& s) { s.Separate = SeparatorStyle::Comma; }},
+        {"Separate missing gives 0", Replace(kS, "Separate=0\n", ""),
+         [](auto& s) { s.Separate = SeparatorStyle::Tab; }},
+        {"NullCase -1 gives 0", Replace(kS, "NullCase=1", "NullCase=-1"),
+         [](auto& s) { s.NullCase = NullCaseRule::GuardAgainstNull; }},
+        {"NullCase empty gives 1", Replace(kS, "NullCase=1", "NullCase="),
+         [](auto& s) { s.NullCase = NullCaseRule::AssignAlways; }},
         {"ParamNameType 5 gives 1", Replace(kS, "ParamNameType=1", "ParamNameType=5"),
-         [](auto& s) { s.ParamNameType = 1; }},
+         [](auto& s) { s.ParamNameType = ParamNaming::PrefixAndSuffix; }},
         {"ParamNameType -1 gives 1", Replace(kS, "ParamNameType=1", "ParamNameType=-1"),
-         [](auto& s) { s.ParamNameType = 1; }},
+         [](auto& s) { s.ParamNameType = ParamNaming::PrefixAndSuffix; }},
         {"ParamNameType 0", Replace(kS, "ParamNameType=1", "ParamNameType=0"),
-         [](auto& s) { s.ParamNameType = 0; }},
+         [](auto& s) { s.ParamNameType = ParamNaming::FixedName; }},
         {"FixName missing", Replace(kS, "ParamName_FixName=pValue\n", ""),
          [](auto& s) { s.FixName = "pValue"; }},
         {"FixName quoted", Replace(kS, "=pValue", "= \"a b\" "), [](auto& s) { s.FixName = "a b"; }},
@@ -304,7 +315,8 @@ std::vector<LoadCase> LoadCases() {
         {"Class name and package last used", kS + "[ClassFile]\nClassName=顧客\nPackage=jp.example\n",
          [](auto& s) { s.ClassName = Sjis("顧客"), s.ClassPackage = "jp.example"; }},
         {"Names without regard to case and LF line ends",
-         Replace(Replace(kS, "[Option]", "[OPTION]"), "Scope=1", "scope = 0 "), [](auto& s) { s.Scope = 0; }},
+         Replace(Replace(kS, "[Option]", "[OPTION]"), "Scope=1", "scope = 0 "),
+         [](auto& s) { s.Scope = ScopeStyle::BraceOnOwnLine; }},
     };
 }
 
@@ -382,10 +394,10 @@ TEST(SettingsLegacyFile, LoadsAndSavesKeepingWhatTheProgramDoesNotKnow) {
     ASSERT_TRUE(LoadSettings(file, s).complete());
     GenerationSettings expected = DefaultSettings();
     expected.DocStyle = {Sjis("無視データ"), Sjis("項目名"), Sjis("データ 型"), Sjis("説明")};
-    expected.Separate = 1;
-    expected.Scope = 0;
-    expected.NullCase = 0;
-    expected.ParamNameType = 0;
+    expected.Separate = SeparatorStyle::Comma;
+    expected.Scope = ScopeStyle::BraceOnOwnLine;
+    expected.NullCase = NullCaseRule::GuardAgainstNull;
+    expected.ParamNameType = ParamNaming::FixedName;
     expected.FixName = Sjis("表示値");
     expected.ParamPrefix = Sjis("ソ");
     expected.ParamSuffix = Sjis("能");
