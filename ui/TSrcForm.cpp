@@ -443,7 +443,6 @@ void TSrcForm::btnSaveClassClick() {
     lastFolder = QFileInfo(path).absolutePath();
     emit classFileSaved(edtClassName->text(), edtPackage->text());
 }
-}
 
 void TSrcForm::AppendBlocks(const std::string& member, const std::string& constructor,
                             const std::string& getSet) {

@@ -296,6 +296,8 @@ class TestSrcForm : public QObject {
         form.SetClassParts(s, pelmora::GenerateSource(s, "d\tD\tDate\r\n"), {"java.util.Date"});
         QVERIFY(!TSrcForm::AreaText(form.memClass).isEmpty());
         form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         form.findChild<QLineEdit*>(field)->setText(text);
         QCOMPARE(form.lblClassStatus->text(), message);
         QVERIFY(TSrcForm::AreaText(form.memClass).isEmpty());
@@ -353,6 +355,8 @@ class TestSrcForm : public QObject {
         form.SetPrompts(&prompts);
         FillClass(form);
         form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         const QString path = dir.filePath(QStringLiteral("Customer.java"));
         // The user typed a character code page 932 lacks into the class itself.
         form.memClass->appendPlainText(QStringLiteral("// caf\u00e9"));
