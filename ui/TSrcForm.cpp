@@ -249,8 +249,11 @@ QWidget* TSrcForm::BuildClassPage() {
     lblClassStatus->setObjectName(QStringLiteral("lblClassStatus"));
     lblClassStatus->setWordWrap(true);
     lblClassStatus->setStyleSheet(QStringLiteral("color: #c00000;"));
-    buttons->addWidget(btnClassCopy);
-    buttons->addWidget(btnSaveClass);
+    for (QPushButton* b : {btnClassCopy, btnSaveClass}) {
+        // Room around the caption, which the style's own size leaves touching the frame.
+        b->setMinimumWidth(b->sizeHint().width() + 16);
+        buttons->addWidget(b);
+    }
     buttons->addWidget(lblClassStatus, 1);
     page->addLayout(buttons);
 
