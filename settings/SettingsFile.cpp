@@ -69,13 +69,13 @@ std::string ReadTemplate(const IniFile& ini, std::string_view section) {
     return JoinLines(lines);
 }
 
-IniStatus WriteTemplate(IniFile& ini, std::string_view section, const std::string& text) {
+WriteStatus WriteTemplate(IniFile& ini, std::string_view section, const std::string& text) {
     ini.EraseSection(section);
     const std::vector<std::string_view> lines = SplitLines(text);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         if (!ini.WriteString(section, std::to_string(k), lines[k]))
-            return IniStatus{false, "line " + std::to_string(k + 1) + " of the " + std::string(section) +
-                                        " template holds a zero byte"};
+            return WriteStatus::Refused("line " + std::to_string(k + 1) + " of the " + std::string(section) +
+                                        " template holds a zero byte");
     }
     return {};
 }
@@ -89,7 +89,7 @@ std::string ReadClassTemplate(const IniFile& ini) {
     return ReadTemplate(ini, kSectionClassTemplate);
 }
 
-IniStatus WriteClassTemplate(IniFile& ini, const std::string& text) {
+WriteStatus WriteClassTemplate(IniFile& ini, const std::string& text) {
     ini.EraseSection(kSectionClassTemplate);
     if (text == DefaultClassTemplate())
         return {};
@@ -98,10 +98,10 @@ IniStatus WriteClassTemplate(IniFile& ini, const std::string& text) {
     return WriteTemplate(ini, kSectionClassTemplate, text);
 }
 
-IniStatus WriteClassFile(IniFile& ini, const GenerationSettings& s) {
+WriteStatus WriteClassFile(IniFile& ini, const GenerationSettings& s) {
     ini.EraseSection(kSectionClassFile);
     if (!s.ClassName.empty())
-        if (IniStatus st = ini.WriteString(kSectionClassFile, kClassName, s.ClassName); !st)
+        if (WriteStatus st = ini.WriteString(kSectionClassFile, kClassName, s.ClassName); !st)
             return st;
     if (!s.ClassPackage.empty())
         return ini.WriteString(kSectionClassFile, kClassPackage, s.ClassPackage);
@@ -134,17 +134,17 @@ void ApplySettings(const IniFile& ini, GenerationSettings& s) {
     s.ClassPackage = ini.ReadString(kSectionClassFile, kClassPackage, "");
 }
 
-IniStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
+WriteStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
     // The writes run in the order the earlier program wrote key by key, so that a new file and an
     // updated one come out with the same layout.
-    if (IniStatus st = ini.WriteString(kSectionOption, kDocStyle, WriteCommaList(s.DocStyle)); !st)
+    if (WriteStatus st = ini.WriteString(kSectionOption, kDocStyle, WriteCommaList(s.DocStyle)); !st)
         return st;
     const std::pair<std::string_view, int> numbers[] = {{kSeparate, static_cast<int>(s.Separate)},
                                                         {kScope, static_cast<int>(s.Scope)},
                                                         {kNullCase, static_cast<int>(s.NullCase)},
                                                         {kParamNameType, static_cast<int>(s.ParamNameType)}};
     for (const auto& [key, value] : numbers) {
-        if (IniStatus st = ini.WriteInteger(kSectionOption, key, value); !st)
+        if (WriteStatus st = ini.WriteInteger(kSectionOption, key, value); !st)
             return st;
     }
     const std::pair<std::string_view, std::string> rest[] = {
@@ -155,16 +155,16 @@ IniStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
         {kInitValue, WriteColumn(s, &TypeRow::InitValue)},
     };
     for (const auto& [key, value] : rest) {
-        if (IniStatus st = ini.WriteString(kSectionOption, key, value); !st)
+        if (WriteStatus st = ini.WriteString(kSectionOption, key, value); !st)
             return st;
     }
-    if (IniStatus st = WriteTemplate(ini, kSectionCommentMember, s.CommentMember); !st)
+    if (WriteStatus st = WriteTemplate(ini, kSectionCommentMember, s.CommentMember); !st)
         return st;
-    if (IniStatus st = WriteTemplate(ini, kSectionCommentGet, s.CommentGet); !st)
+    if (WriteStatus st = WriteTemplate(ini, kSectionCommentGet, s.CommentGet); !st)
         return st;
-    if (IniStatus st = WriteTemplate(ini, kSectionCommentSet, s.CommentSet); !st)
+    if (WriteStatus st = WriteTemplate(ini, kSectionCommentSet, s.CommentSet); !st)
         return st;
-    if (IniStatus st = WriteClassTemplate(ini, s.ClassTemplate); !st)
+    if (WriteStatus st = WriteClassTemplate(ini, s.ClassTemplate); !st)
         return st;
     return WriteClassFile(ini, s);
 }
@@ -177,7 +177,7 @@ LoadResult LoadSettings(const fs::path& path, GenerationSettings& settings) {
         result.reached = LoadReached::NoFile;
         return result;
     case FileReadResult::Status::Failed:
-        result.reached = LoadReached::Opened;
+        result.reached = LoadReached::ThereButUnreadable;
         result.error = "cannot read " + path.string() + ": " + file.reason;
         return result;
     case FileReadResult::Status::Ok:
@@ -206,9 +206,9 @@ SaveResult SaveSettings(const fs::path& path, const GenerationSettings& settings
         return fail(old.reason);
     if (old.status == FileReadResult::Status::Ok)
         ini = IniFile::Parse(old.bytes);
-    if (IniStatus st = StoreSettings(settings, ini); !st)
-        return fail(st.message);
-    if (FileWriteResult w = ReplaceFileAtomically(path, ini.Serialize()); !w)
+    if (WriteStatus st = StoreSettings(settings, ini); !st)
+        return fail(st.reason);
+    if (WriteStatus w = ReplaceFileAtomically(path, ini.Serialize()); !w)
         return fail(w.reason);
     return {};
 }
@@ -249,7 +249,7 @@ fs::path GetSettingsPath(const fs::path& executable, const fs::path& openFile,
     const fs::path folder = executable.parent_path();
     if (executable.empty() || !executable.has_filename() || folder.empty())
         return {};
-    const fs::path beside = AppendFileName(folder.native(), kSettingsFileName, '/');
+    fs::path beside = AppendFileName(folder.native(), kSettingsFileName, '/');
     if ((env.fileExists && env.fileExists(beside)) || !env.folderWritable || env.folderWritable(folder))
         return beside;
     // Installed where users cannot write: the user's configuration folder stands in for the

@@ -437,7 +437,7 @@ void TSrcForm::btnSaveClassClick() {
     } else {
         bytes = (crLf ? WithCrLf(text) : text).toStdString();
     }
-    const pelmora::FileWriteResult written = pelmora::ReplaceFileAtomically(path.toStdString(), bytes);
+    const pelmora::WriteStatus written = pelmora::ReplaceFileAtomically(path.toStdString(), bytes);
     if (!written) {
         m_prompts->error(this, QStringLiteral("クラスのファイルを保存できませんでした。\r\n%1\r\n%2")
                                    .arg(path, QString::fromStdString(written.reason)));

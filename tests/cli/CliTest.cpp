@@ -1,0 +1,207 @@
+// pelmora-gen run in-process for what it writes, and as the built program for what only a process
+// shows: its exit status, standard input that is a folder, standard output that cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliTestSupport.h"
+#include "TestSupport.h"
+
+namespace pelmora::test {
+namespace {
+
+class PelmoraGen : public CliTest {};
+
+TEST_F(PelmoraGen, WorkedExample1FromStandardInput) {
+    const GenResult r = RunGen("", "Address\t住所\tString\r\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadBytes(DataPath("engine/example1-all.utf8.ref")));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(PelmoraGen, ByteOrderMarkOfUtf8InputIsSkipped) {
+    const GenResult r = RunGen("", "\xEF\xBB\xBF"
+                                   "Address\t住所\tString\r\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadBytes(DataPath("engine/example1-all.utf8.ref")));
+}
+
+TEST_F(PelmoraGen, BlocksAndEncodings) {
+    const std::string cp932Row = Sjis("Address\t住所\tString\r\n");
+    struct Case {
+        std::string args, input, expectedFile;
+    };
+    const Case cases[] = {
+        {"--block member", "Address\t住所\tString", "engine/example1-member.utf8.ref"},
+        {"--block=constructor -", "Address\t住所\tString", "engine/example1-constructor.utf8.ref"},
+        {"--block getset --encoding utf-8", "Address\t住所\tString", "engine/example1-getset.utf8.ref"},
+        {"--encoding cp932", cp932Row, "engine/example1-all.cp932.ref"},
+        {"--encoding=cp932 --block member", cp932Row, "engine/example1-member.cp932.ref"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const GenResult r = RunGen(c.args, c.input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, ReadBytes(DataPath(c.expectedFile)));
+    }
+}
+
+TEST_F(PelmoraGen, SampleFileInBothEncodingsGivesTheSameSource) {
+    const GenResult utf8 = RunGen(std::vector<std::string>{DataPath("engine/sheet-rows.utf8.tsv")});
+    const GenResult sjis =
+        RunGen(std::vector<std::string>{"--encoding", "cp932", DataPath("engine/sheet-rows.cp932.tsv")});
+    ASSERT_EQ(utf8.status, 0) << utf8.err;
+    ASSERT_EQ(sjis.status, 0) << sjis.err;
+    EXPECT_NE(utf8.out.find("\tprivate "), std::string::npos);
+    EXPECT_EQ(Sjis(utf8.out), sjis.out);
+}
+
+TEST_F(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
+    std::filesystem::create_directory("folder");
+    struct Case {
+        std::string args, input;
+        int status;
+        std::string messagePart;
+    };
+    const Case cases[] = {
+        {"--block nothing", "", 2, "unknown block"},
+        {"--encoding latin1", "", 2, "unknown encoding"},
+        {"--encoding", "", 2, "needs a value"},
+        {"--frobnicate", "", 2, "unknown option"},
+        {"a.tsv b.tsv", "", 2, "more than one"},
+        {"/nonexistent/rows.tsv", "", 1, "cannot open '/nonexistent/rows.tsv': No such file or directory"},
+        {"/", "", 1, "cannot read '/': it is a folder"},
+        {"folder", "", 1, "cannot read 'folder': it is a folder"},
+        {"", "ok\tfine\tint\r\nbad\t\xC2\xA5\tint\r\n", 1, "U+00A5 '\xC2\xA5' at line 2, column 5"},
+        {"", "bad\xFF", 1, "invalid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const GenResult r = RunGen(c.args, c.input);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
+        // Every complaint is one line.
+        EXPECT_EQ(r.err.find("pelmora-gen: "), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
+// The class of worked example 1 in UTF-8, with CR LF or LF line ends.
+std::string Example1ClassUtf8(bool lf) {
+    std::string text = Utf8(ReadBytes(DataPath("engine/example1-class.cp932.ref")));
+    if (lf)
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at, 1);
+    return text;
+}
+
+TEST_F(PelmoraGen, ClassToStandardOutputOrAFile) {
+    const std::string row = "Address\t住所\tString\r\n";
+    const std::string names = "--class Customer --package com.example --class-comment 顧客";
+    GenResult r = RunGen(names, row);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Example1ClassUtf8(false));
+    r = RunGen(names + " --encoding cp932", Sjis(row));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadBytes(DataPath("engine/example1-class.cp932.ref")));
+
+    r = RunGen(names + " --line-ends lf --out src", row);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadBytes("src/Customer.java"), Example1ClassUtf8(true));
+    // The file is named as the class, Japanese names included, and javac takes it.
+    r = RunGen("--class 顧客 --encoding cp932 --out .", Sjis(row));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(std::filesystem::exists("顧客.java"));
+    if (HaveJavac()) {
+        const auto here = std::filesystem::current_path();
+        const CommandResult javac = Javac({here / "src" / "Customer.java"}, "UTF-8", here);
+        EXPECT_EQ(javac.status, 0) << javac.out;
+        const CommandResult javac932 = Javac({here / "顧客.java"}, "windows-31j", here);
+        EXPECT_EQ(javac932.status, 0) << javac932.out;
+    }
+}
+
+TEST_F(PelmoraGen, BadClassArgumentsWriteNothing) {
+    std::filesystem::create_directories("out");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--class", "2Bean"}, 2, "--class '2Bean' is not a valid Java class name: '2' cannot stand there"},
+        {{"--class", "int"}, 2, "'int' is a Java keyword"},
+        {{"--class", "var"}, 2, "'var' cannot name a class"},
+        {{"--class", ""}, 2, "class name: it is empty"},
+        {{"--class", "My Bean"}, 2, "' ' cannot stand there"},
+        {{"--class", "Bean", "--package", "com..example"}, 2, "package name: a part between dots is empty"},
+        {{"--class", "Bean", "--package", "com.class"}, 2, "'class' is a Java keyword"},
+        {{"--class", "Bean", "--class-comment", "a */ b"}, 2, "must not hold \"*/\""},
+        {{"--class", "Bean", "--class-comment", "a\nb"}, 2, "must be one line"},
+        {{"--class", "Bean", "--class-comment", "😀"}, 2, "U+1F600"},
+        {{"--class", "Bean", "--block", "member"}, 2, "--block cannot go with --class"},
+        {{"--package", "a.b"}, 2, "belong to --class"},
+        {{"--class", "Bean", "--line-ends", "cr"}, 2, "unknown line ends 'cr'"},
+        // Known only once the rows are read: the default type table's List is imported.
+        {{"--class", "List"}, 1, "is the name of a type the class imports (java.util.List)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--out", "out"});
+        SCOPED_TRACE(testing::PrintToString(args));
+        const GenResult r = RunGen(args, "a\tA\tList\r\n");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty("out"));
+    }
+}
+
+TEST_F(PelmoraGen, HelpExplainsTheCommand) {
+    const GenResult r = RunGen("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: pelmora-gen"), std::string::npos);
+    EXPECT_NE(r.out.find("--encoding"), std::string::npos);
+    EXPECT_NE(r.out.find("--block"), std::string::npos);
+    EXPECT_NE(r.out.find("--class NAME"), std::string::npos);
+}
+
+// What only the built program shows.
+class PelmoraGenProcess : public CliTest {
+  protected:
+    CommandResult Run(const std::string& command, std::string_view stdinText = {}) {
+        return RunCommand(command, dir_.path(), stdinText);
+    }
+    const std::string exe_ = PELMORA_GEN_EXE;
+};
+
+TEST_F(PelmoraGenProcess, ExitStatusAndStreams) {
+    const CommandResult ok = Run(exe_, "Address\t住所\tString\r\n");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out, ReadBytes(DataPath("engine/example1-all.utf8.ref")));
+
+    const CommandResult usage = Run(exe_ + " --frobnicate");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.out, "");
+
+    // Standard input that cannot be read: a message and status 1, not an abort.
+    const CommandResult dir = Run("(" + exe_ + " </)");
+    EXPECT_EQ(dir.status, 1);
+    EXPECT_EQ(dir.out, "");
+    EXPECT_EQ(dir.err, "pelmora-gen: cannot read standard input: Is a directory\n");
+
+    // Standard output that cannot take the text: status 1, not a success.
+    for (const std::string args : {"--help", "-"}) {
+        const CommandResult full = Run("(" + exe_ + " " + args + " >/dev/full)", "Address\t住所\tString\r\n");
+        EXPECT_EQ(full.status, 1) << args;
+        EXPECT_EQ(full.err, "pelmora-gen: cannot write standard output\n") << args;
+    }
+}
+
+} // namespace
+} // namespace pelmora::test
