@@ -10,46 +10,90 @@
 #include "Cp932.h"
 #include "PelmoraUtils.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora {
 
 namespace {
 
 // The values of a row that the programs put in their slots.
-enum Slot : std::uint8_t { kItem, kType, kDesc, kInit, kSlotCount, kNoSlot = 0xFF };
+// kNone, the empty value, ends a program whose last piece is literal.
+enum Slot : std::uint8_t { kItem, kType, kDesc, kInit, kNone, kSlotCount };
 
 // The comment keywords in the order their passes fill them.
 enum Pass : std::uint8_t { kPassItem, kPassType, kPassParam, kPassDesc, kPassCount };
 
-// A literal run of the pool, then (unless kNoSlot) a row value.
+// Room past the end of what is written, and readable bytes past the end of the literal pool: the
+// pieces of an entry are mostly a few bytes long, and copying them in whole blocks of 32 bytes,
+// written over by the next piece, beats a call to memcpy for each.
+constexpr std::size_t kSlack = 32;
+
+inline void Copy32(char* d, const char* s) {
+    std::memcpy(d, s, 32);
+}
+
+// Copies n bytes and up to kSlack bytes more, which must be readable.
+inline void CopyPadded(char* d, const char* s, std::size_t n) {
+    Copy32(d, s);
+    for (std::size_t i = 32; i < n; i += 32)
+        Copy32(d + i, s + i);
+}
+
+// A value may end at the very end of the input, so it is never read past its end.
+inline void CopyValue(char* d, const char* s, std::size_t n) {
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 <= n; i += 16)
+            std::memcpy(d + i, s + i, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+}
+
+// A literal run of the pool, then a row value.
 struct Op {
     std::uint32_t litOff = 0;
-    std::uint32_t litLen = 0;
-    std::uint8_t slot = kNoSlot;
+    std::uint16_t litLen = 0;
+    std::uint8_t slot = kNone;
 };
 
 struct Program {
     std::vector<Op> ops;
+    std::uint32_t tailOff = 0; // the literal run after the last value
+    std::uint32_t tailLen = 0;
     std::size_t fixed = 0; // bytes of the literal runs
-    std::array<std::uint32_t, kSlotCount> uses{};
+    std::size_t slots = 0; // how many values
 
-    std::size_t Size(const std::string_view* values) const {
-        std::size_t n = fixed;
-        for (int s = 0; s < kSlotCount; ++s)
-            n += uses[static_cast<std::size_t>(s)] * values[s].size();
-        return n;
-    }
+    // At least the bytes the program writes for a row whose longest value has `longest` bytes.
+    std::size_t Bound(std::size_t longest) const { return fixed + slots * longest; }
 
+    // Writes the program's bytes at `dst`, which must have kSlack bytes of room beyond them; the
+    // pool must have kSlack readable bytes beyond every run, and so must every value when
+    // `valuesPadded`.
+    template <bool valuesPadded>
     char* Emit(char* dst, const char* pool, const std::string_view* values) const {
         for (const Op& op : ops) {
-            std::memcpy(dst, pool + op.litOff, op.litLen);
+            CopyPadded(dst, pool + op.litOff, op.litLen);
             dst += op.litLen;
-            if (op.slot != kNoSlot) {
-                const std::string_view v = values[op.slot];
-                std::memcpy(dst, v.data(), v.size());
-                dst += v.size();
-            }
+            const std::string_view v = values[op.slot];
+            if constexpr (valuesPadded)
+                CopyPadded(dst, v.data(), v.size());
+            else
+                CopyValue(dst, v.data(), v.size());
+            dst += v.size();
         }
-        return dst;
+        CopyPadded(dst, pool + tailOff, tailLen);
+        return dst + tailLen;
     }
 };
 
@@ -66,22 +110,31 @@ class ProgramBuilder {
         return *this;
     }
     ProgramBuilder& Val(Slot slot) {
-        Close(slot);
-        ++p_.uses[slot];
+        // A run longer than an op holds goes in several ops, the extra ones with the empty value.
+        while (pending_ > UINT16_MAX) {
+            Push(UINT16_MAX, kNone);
+            start_ += UINT16_MAX;
+            pending_ -= UINT16_MAX;
+        }
+        Push(pending_, slot);
+        pending_ = 0;
+        ++p_.slots;
         return *this;
     }
     void Finish() {
-        if (pending_ > 0)
-            Close(kNoSlot);
+        if (start_ > UINT32_MAX || pending_ > UINT32_MAX)
+            throw std::length_error("settings too long to compile");
+        p_.tailOff = static_cast<std::uint32_t>(pending_ > 0 ? start_ : 0);
+        p_.tailLen = static_cast<std::uint32_t>(pending_);
+        pending_ = 0;
     }
 
   private:
-    void Close(std::uint8_t slot) {
-        if (pool_.size() > UINT32_MAX)
+    void Push(std::size_t len, std::uint8_t slot) {
+        if (start_ > UINT32_MAX)
             throw std::length_error("settings too long to compile");
-        p_.ops.push_back(Op{static_cast<std::uint32_t>(pending_ > 0 ? start_ : 0),
-                            static_cast<std::uint32_t>(pending_), slot});
-        pending_ = 0;
+        p_.ops.push_back(
+            Op{static_cast<std::uint32_t>(len > 0 ? start_ : 0), static_cast<std::uint16_t>(len), slot});
     }
     std::string& pool_;
     Program& p_;
@@ -143,12 +196,22 @@ bool Plain(std::string_view v) {
     return Inert(v, -1);
 }
 
+// Length, first and last byte of a text in one number: most notations differ in one of them, so
+// the rows' types are mostly found without comparing texts.
+inline std::uint64_t Signature(std::string_view s) {
+    if (s.empty())
+        return 0;
+    return s.size() | static_cast<std::uint64_t>(static_cast<unsigned char>(s.front())) << 40 |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(s.back())) << 48;
+}
+
 // A type the resolution can give, with what follows from it.
 struct TypeInfo {
-    std::string_view type;
+    std::string_view type; // both in the literal pool, which has room to be read past their ends
     std::string_view init;
-    bool inert = true;      // as the value of "[データ型]"
-    bool primitive = false; // no null guard
+    std::uint32_t typeOff = 0, initOff = 0; // where, until the pool has stopped growing
+    bool inert = true;                      // as the value of "[データ型]"
+    bool primitive = false;                 // no null guard
 };
 
 } // namespace
@@ -162,7 +225,12 @@ struct CompiledSettings::Impl {
     char separator = '\t';
 
     // Type resolution: the first row with the notation gives the type; rows are unique here.
-    std::vector<std::pair<std::string_view, std::uint32_t>> notations;
+    struct Notation {
+        std::uint64_t signature; // see Signature: equal texts have equal signatures
+        std::string_view text;
+        std::uint32_t type;
+    };
+    std::vector<Notation> notations;
     std::vector<TypeInfo> types;
     std::uint32_t otherType = 0;    // "その他": no row has the notation
     std::uint32_t fallbackType = 0; // "[データ型]": no type column, or an empty type
@@ -319,6 +387,10 @@ void Compile(Impl& impl) {
         TypeInfo t;
         t.type = type;
         t.init = builder.InitialValue(type);
+        t.typeOff = static_cast<std::uint32_t>(impl.pool.size());
+        impl.pool.append(t.type);
+        t.initOff = static_cast<std::uint32_t>(impl.pool.size());
+        impl.pool.append(t.init);
         t.inert = Inert(type, kPassType);
         t.primitive = IsJavaPrimitive(type);
         impl.types.push_back(t);
@@ -329,11 +401,12 @@ void Compile(Impl& impl) {
     for (int row = 1; row < kTypeTableRows; ++row) {
         const std::string_view notation = s.TypeTable[row].Notation;
         const bool seen = std::any_of(impl.notations.begin(), impl.notations.end(),
-                                      [&](const auto& n) { return n.first == notation; });
+                                      [&](const auto& n) { return n.text == notation; });
         if (seen)
             continue; // the first row with a notation is the one that counts
         const std::string_view type = s.TypeTable[row].DataType;
-        impl.notations.emplace_back(notation, type.empty() ? impl.fallbackType : addType(type));
+        impl.notations.push_back(
+            {Signature(notation), notation, type.empty() ? impl.fallbackType : addType(type)});
     }
 
     // Whether the passes can be compiled, and which values they need inert, is the same for every
@@ -375,6 +448,11 @@ void Compile(Impl& impl) {
         addComment(CommentKind::Set, f);
         AddSetCode(impl, f, guard != 0);
         f.Finish();
+    }
+    impl.pool.append(kSlack, '\0');
+    for (TypeInfo& t : impl.types) {
+        t.type = std::string_view(impl.pool).substr(t.typeOff, t.type.size());
+        t.init = std::string_view(impl.pool).substr(t.initOff, t.init.size());
     }
 }
 
@@ -420,42 +498,25 @@ class BlockWriter {
 // One row's values and what the programs need to know about them.
 struct Row {
     std::string_view values[kSlotCount];
+    bool padded = false;     // kSlack bytes after each value may be read (see Program::Emit)
+    std::size_t longest = 0; // bytes of the longest value
+    Row() { values[kNone] = ""; }
     const TypeInfo* type = nullptr;
     std::uint8_t inert = 0; // bit per pass whose value may go through the fused programs
 };
 
-// Cuts a line into the row's values; false when the line yields nothing.
-bool ReadRow(const Impl& impl, std::string_view line, Row& row) {
-    line = cp932::CutToBytes(line, kMaxLineBytes);
-    // Missing pieces are empty but never null: the programs copy every value with memcpy.
-    std::string_view item(""), notation(""), desc("");
-    int index = 0;
-    std::size_t start = 0;
-    // Tab and comma never occur as a trail byte, so a plain byte search finds only real separators.
-    while (start < line.size() && index <= impl.lastPos) {
-        const void* hit = std::memchr(line.data() + start, impl.separator, line.size() - start);
-        const std::size_t end =
-            hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - line.data()) : line.size();
-        if (end > start) {
-            const std::string_view piece = line.substr(start, end - start);
-            if (index == impl.itemPos)
-                item = piece;
-            if (index == impl.typePos)
-                notation = piece;
-            if (index == impl.descPos)
-                desc = piece;
-            ++index;
-        }
-        start = end + 1;
-    }
+// The rest of a row once its pieces are known; false when the row yields nothing.
+bool FinishRow(const Impl& impl, std::string_view item, std::string_view notation, std::string_view desc,
+               Row& row) {
     if (item.empty())
         return false;
     std::uint32_t t = impl.fallbackType;
     if (impl.typePos >= 0) {
         t = impl.otherType;
-        for (const auto& [n, info] : impl.notations) {
-            if (n.size() == notation.size() && std::memcmp(n.data(), notation.data(), n.size()) == 0) {
-                t = info;
+        const std::uint64_t sig = Signature(notation);
+        for (const Impl::Notation& n : impl.notations) {
+            if (n.signature == sig && n.text == notation) {
+                t = n.type;
                 break;
             }
         }
@@ -463,8 +524,11 @@ bool ReadRow(const Impl& impl, std::string_view line, Row& row) {
     row.type = &impl.types[t];
     row.values[kItem] = item;
     row.values[kType] = row.type->type;
-    row.values[kDesc] = desc;
+    // An empty value is read where the pool has room to be read past, like the literal runs.
+    row.values[kDesc] = desc.empty() ? std::string_view(impl.pool.data(), 0) : desc;
     row.values[kInit] = row.type->init;
+    row.values[kNone] = std::string_view(impl.pool.data(), 0);
+    row.longest = std::max({item.size(), desc.size(), row.type->type.size(), row.type->init.size()});
     const bool itemInert = Inert(item, kPassItem);
     const bool paramInert = impl.paramFixed ? impl.paramFixedInert : impl.paramAffixesPlain && itemInert;
     row.inert = static_cast<std::uint8_t>((itemInert ? 1u << kPassItem : 0u) |
@@ -473,27 +537,131 @@ bool ReadRow(const Impl& impl, std::string_view line, Row& row) {
     return true;
 }
 
+// What a byte is to the row scanner.
+enum ByteClass : std::uint8_t { kPlain, kSeparator, kLineBreak };
+
+// The first byte at or after `i` that is a separator or a line break, or `n`.
+inline std::size_t NextSpecial(const unsigned char* d, std::size_t i, std::size_t n, char separator,
+                               const std::array<std::uint8_t, 256>& cls) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while sixteen are left: a line is mostly plain bytes.
+    const __m128i sep = _mm_set1_epi8(separator);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, sep), _mm_cmpeq_epi8(x, cr)), _mm_cmpeq_epi8(x, lf));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#else
+    (void)separator;
+#endif
+    while (i < n && cls[d[i]] == kPlain)
+        ++i;
+    return i;
+}
+
+// Calls `fn(row, lineEnd)` for every row of `input` that yields something, the rows read as the
+// generator reads them: lines cut at CR LF, a lone LF or a lone CR (empty lines yield nothing, so
+// a run of line-break bytes is simply skipped), at most kMaxLineBytes of each line, and the
+// non-empty pieces between separators. Tab and comma never occur as a trail byte, nor do CR and
+// LF, so one look at each byte finds the lines and the pieces together.
+template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input, Fn&& fn) {
+    std::array<std::uint8_t, 256> cls{};
+    cls[static_cast<unsigned char>('\r')] = kLineBreak;
+    cls[static_cast<unsigned char>('\n')] = kLineBreak;
+    cls[static_cast<unsigned char>(impl.separator)] = kSeparator;
+    const auto* d = reinterpret_cast<const unsigned char*>(input.data());
+    const std::size_t n = input.size();
+    Row row;
+    std::size_t i = 0;
+    while (i < n) {
+        while (i < n && cls[d[i]] == kLineBreak)
+            ++i;
+        if (i >= n)
+            break;
+        const std::size_t lineStart = i;
+        // Missing pieces are empty but never null: the programs copy every value with memcpy.
+        std::string_view item(""), notation(""), desc("");
+        int index = 0;
+        std::size_t pieceStart = i;
+        for (;; ++i) {
+            i = NextSpecial(d, i, n, impl.separator, cls);
+            const std::uint8_t c = i < n ? cls[d[i]] : std::uint8_t{kLineBreak};
+            if (i > pieceStart) {
+                const std::string_view piece = input.substr(pieceStart, i - pieceStart);
+                if (index == impl.itemPos)
+                    item = piece;
+                if (index == impl.typePos)
+                    notation = piece;
+                if (index == impl.descPos)
+                    desc = piece;
+                ++index;
+            }
+            if (c == kLineBreak)
+                break;
+            pieceStart = i + 1;
+        }
+        bool yields;
+        if (i - lineStart <= kMaxLineBytes) {
+            yields = FinishRow(impl, item, notation, desc, row);
+        } else {
+            // Only the start of a long line is read: cut it, and read its pieces again.
+            const std::string_view line =
+                cp932::CutToBytes(input.substr(lineStart, i - lineStart), kMaxLineBytes);
+            item = notation = desc = "";
+            index = 0;
+            for (std::size_t start = 0; start < line.size();) {
+                std::size_t end = line.find(impl.separator, start);
+                if (end == std::string_view::npos)
+                    end = line.size();
+                if (end > start) {
+                    const std::string_view piece = line.substr(start, end - start);
+                    if (index == impl.itemPos)
+                        item = piece;
+                    if (index == impl.typePos)
+                        notation = piece;
+                    if (index == impl.descPos)
+                        desc = piece;
+                    ++index;
+                }
+                start = end + 1;
+            }
+            yields = FinishRow(impl, item, notation, desc, row);
+        }
+        row.padded = i + kSlack <= n;
+        if (yields)
+            fn(row, i);
+    }
+}
+
 // Writes one entry (comment, code, line break) into the block.
 void WriteEntry(const Impl& impl, BlockWriter& w, const Row& row, CommentKind kind, const Program& fused,
                 const Program& code, std::string& scratch) {
     const auto k = static_cast<std::size_t>(kind);
     if (impl.commentCompiled[k] && (impl.commentNeeds[k] & ~row.inert) == 0) {
-        char* dst = w.Room(fused.Size(row.values));
-        w.Commit(fused.Emit(dst, impl.pool.data(), row.values));
+        char* dst = w.Room(fused.Bound(row.longest) + kSlack);
+        w.Commit(row.padded ? fused.Emit<true>(dst, impl.pool.data(), row.values)
+                            : fused.Emit<false>(dst, impl.pool.data(), row.values));
         return;
     }
     // A value that could take part in a later keyword's pass: fill the comment pass by pass.
     scratch.clear();
     const SourceBuilder builder(impl.settings);
     builder.AppendComment(scratch, kind, row.values[kItem], row.values[kType], row.values[kDesc]);
-    char* dst = w.Room(scratch.size() + code.Size(row.values));
+    char* dst = w.Room(scratch.size() + code.Bound(row.longest) + kSlack);
     std::memcpy(dst, scratch.data(), scratch.size());
-    w.Commit(code.Emit(dst + scratch.size(), impl.pool.data(), row.values));
+    w.Commit(code.Emit<false>(dst + scratch.size(), impl.pool.data(), row.values));
 }
 
 void WriteInit(const Impl& impl, BlockWriter& w, const Row& row) {
-    char* dst = w.Room(impl.initCode.Size(row.values));
-    w.Commit(impl.initCode.Emit(dst, impl.pool.data(), row.values));
+    char* dst = w.Room(impl.initCode.Bound(row.longest) + kSlack);
+    w.Commit(row.padded ? impl.initCode.Emit<true>(dst, impl.pool.data(), row.values)
+                        : impl.initCode.Emit<false>(dst, impl.pool.data(), row.values));
 }
 
 void WriteGetSet(const Impl& impl, BlockWriter& w, const Row& row, std::string& scratch) {
@@ -520,19 +688,15 @@ void GenerateSource(const CompiledSettings& compiled, std::string_view input, Ge
     BlockWriter member(out.memMember), init(out.memConstructor), getset(out.memGetSet);
     try {
         std::string scratch;
-        Row row;
         // Blocks that start out smaller than this run's output grow to many times the input; once a
         // few rows show how much each row yields, make room for the whole input at once.
         constexpr std::size_t kSampleRows = 64;
         std::size_t rows = 0;
-        cp932::ForEachLine(input, [&](std::string_view line) {
-            if (!ReadRow(impl, line, row))
-                return;
+        ForEachRow(impl, input, [&](const Row& row, std::size_t seen) {
             WriteEntry(impl, member, row, CommentKind::Member, impl.memberFused, impl.memberCode, scratch);
             WriteInit(impl, init, row);
             WriteGetSet(impl, getset, row, scratch);
             if (++rows == kSampleRows) {
-                const std::size_t seen = static_cast<std::size_t>(line.data() + line.size() - input.data());
                 if (seen < input.size()) {
                     const double scale = static_cast<double>(input.size()) / static_cast<double>(seen) * 1.1;
                     try {
@@ -560,9 +724,8 @@ StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view in
     bool stopped = false;
     try {
         std::string scratch;
-        Row row;
-        cp932::ForEachLine(input, [&](std::string_view line) {
-            if (stopped || !ReadRow(impl, line, row))
+        ForEachRow(impl, input, [&](const Row& row, std::size_t) {
+            if (stopped)
                 return;
             switch (block) {
             case BlockKind::Member:
