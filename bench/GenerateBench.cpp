@@ -4,10 +4,8 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,52 +13,8 @@
 #include "CompiledGenerator.h"
 #include "Cp932.h"
 #include "GenerationSettings.h"
+#include "HeapCounter.h"
 #include "SourceGenerator.h"
-
-// Heap accounting for the peak-memory figure: every allocation of the process goes through here.
-namespace {
-std::atomic<std::size_t> g_current{0};
-std::atomic<std::size_t> g_peak{0};
-
-void* CountedAlloc(std::size_t n) {
-    void* p = std::malloc(n + 16);
-    if (!p)
-        throw std::bad_alloc();
-    *static_cast<std::size_t*>(p) = n;
-    const std::size_t now = g_current.fetch_add(n) + n;
-    std::size_t peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
-    return static_cast<char*>(p) + 16;
-}
-
-void CountedFree(void* p) noexcept {
-    if (!p)
-        return;
-    char* base = static_cast<char*>(p) - 16;
-    g_current.fetch_sub(*reinterpret_cast<std::size_t*>(base));
-    std::free(base);
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return CountedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-    return CountedAlloc(n);
-}
-void operator delete(void* p) noexcept {
-    CountedFree(p);
-}
-void operator delete[](void* p) noexcept {
-    CountedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    CountedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    CountedFree(p);
-}
 
 namespace {
 
@@ -183,13 +137,13 @@ void BM_GeneratePeakMemory(benchmark::State& state) {
     const std::string input = MakeRows(static_cast<int>(state.range(0)));
     double ratio = 0;
     for (auto _ : state) {
-        const std::size_t base = g_current.load();
-        g_peak.store(base);
+        const std::size_t base = bench::HeapNow();
+        bench::ResetHeapPeak();
         GeneratedSource g = GenerateSource(settings, input);
         const std::size_t out = g.memMember.size() + g.memConstructor.size() + g.memGetSet.size();
-        ratio = static_cast<double>(g_peak.load() - base) / static_cast<double>(out);
+        ratio = static_cast<double>(bench::HeapPeak() - base) / static_cast<double>(out);
         state.counters["output_MB"] = static_cast<double>(out) / 1e6;
-        state.counters["peak_MB"] = static_cast<double>(g_peak.load() - base) / 1e6;
+        state.counters["peak_MB"] = static_cast<double>(bench::HeapPeak() - base) / 1e6;
         benchmark::DoNotOptimize(g);
     }
     state.counters["peak/output"] = ratio;

@@ -5,11 +5,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
+  libzip-dev libexpat1-dev libfreexl-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   default-jdk-headless
   fonts-noto-cjk fonts-ipafont-gothic
   xvfb xauth imagemagick
+  strace
 )
 
 missing=()

@@ -26,11 +26,17 @@ for target in build/fuzz/fuzz/fuzz_*; do
   fuzz_seconds=${PELMORA_FUZZ_SECONDS:-10}
   [ "$name" = fuzz_generate ] && fuzz_seconds=${PELMORA_FUZZ_SECONDS:-20}
   seeds=()
+  max_len=4096
   [ "$name" = fuzz_ini ] && seeds=(tests/data/settings)
+  # Workbooks are zip containers of several KiB: the sheet fixtures seed it whole.
+  if [ "$name" = fuzz_sheets ]; then
+    seeds=(tests/data/sheets/fuzz-seeds tests/data/sheets)
+    max_len=65536
+  fi
   corpus=$(mktemp -d)
   echo "-- $name for ${fuzz_seconds}s"
   # libFuzzer writes new inputs only into the first folder; the seed folders are just read.
-  "$target" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 |
+  "$target" -max_total_time="$fuzz_seconds" -max_len="$max_len" -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 |
     tail -n 2
   rm -rf "$corpus"
 done

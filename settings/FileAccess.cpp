@@ -1,10 +1,16 @@
 #include "FileAccess.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -21,9 +27,13 @@ std::string Reason(int errorNumber) {
 
 std::optional<ReplaceStep> g_failStep;
 int g_failErrno = EIO;
+std::optional<ReplaceStep> g_killStep;
 
-// True (with errno set) when the test seam asks this step to fail.
+// True (with errno set) when the test seam asks this step to fail. A step the seam asks to be
+// killed at ends the process there, as a power cut or kill -9 would.
 bool Injected(ReplaceStep step) {
+    if (g_killStep && *g_killStep == step)
+        ::raise(SIGKILL);
     if (g_failStep && *g_failStep == step) {
         errno = g_failErrno;
         return true;
@@ -66,11 +76,102 @@ FileWriteResult Fail(std::string reason) {
     return FileWriteResult{false, std::move(reason)};
 }
 
+// Temporary files are named after the file they replace, ".NAME.tmpDDDDDD", so that the next save
+// of the same file finds those a killed save left behind. A name too long for that takes a hash of
+// the name instead, ".HHHHHHHHHHHHHHHH.tmpDDDDDD" (27 bytes), so that the temporary name fits
+// whenever the file's own name does.
+constexpr std::string_view kTempMark = ".tmp";
+constexpr std::size_t kTempDigits = 6;
+
+std::string HashedName(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ull; // FNV-1a
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+// The part of a temporary name before its digits: the readable form, or the hashed one.
+std::string TempStem(std::string_view name, bool hashed) {
+    std::string stem(1, '.');
+    stem += hashed ? HashedName(name) : std::string(name);
+    stem += kTempMark;
+    return stem;
+}
+
+bool IsTempOf(std::string_view entry, std::string_view name) {
+    for (bool hashed : {false, true}) {
+        const std::string stem = TempStem(name, hashed);
+        if (entry.size() != stem.size() + kTempDigits || !entry.starts_with(stem))
+            continue;
+        const std::string_view digits = entry.substr(stem.size());
+        if (digits.find_first_not_of("0123456789") == std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+// The longest file name the folder's file system takes.
+std::size_t NameMax(const fs::path& folder) {
+    const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
+}
+
+// Removes the temporary files of `name` that saves killed before their rename left in `folder`.
+// A save holds a lock on its temporary file from before the file has a name until after its
+// rename, so a file that can be locked here belongs to no running save. Best effort: what cannot
+// be removed stays, and the save goes on.
+void RemoveStaleTemporaries(const fs::path& folder, std::string_view name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view entry = e->d_name;
+        if (!IsTempOf(entry, name))
+            continue;
+        int raw = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (raw < 0 && errno == EACCES)
+            raw = ::openat(dirFd, e->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (raw < 0)
+            continue;
+        Fd fd(raw);
+        struct stat held {
+        }, named{};
+        if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Still the file that was locked, not one a new save has linked under the same name since.
+        if (::fstatat(dirFd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlinkat(dirFd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Gives the unnamed file behind `fd` the name `temp`. Through /proc first, which any user may do;
+// AT_EMPTY_PATH needs a privilege that only some processes hold.
+int LinkUnnamed(int fd, const fs::path& temp) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
+}
+
 } // namespace
 
 void InjectReplaceFailureForTesting(std::optional<ReplaceStep> step, int errorNumber) {
     g_failStep = step;
     g_failErrno = errorNumber;
+}
+
+void InjectReplaceKillForTesting(std::optional<ReplaceStep> step) {
+    g_killStep = step;
 }
 
 FileReadResult ReadWholeFile(const fs::path& path) {
@@ -148,29 +249,58 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
     if (ec)
         return Fail("cannot create the folder " + folder.string() + ": " + ec.message());
 
-    // A hidden temporary file beside the target: rename() only replaces atomically within one file
-    // system, and the same folder is the one place sure to be on the target's.
+    const std::string name = target.filename().string();
+    RemoveStaleTemporaries(folder, name);
+
+    // The temporary file lives beside the target: rename() only replaces atomically within one
+    // file system, and the same folder is the one place sure to be on the target's. It is made
+    // without a name where the file system can, and named only just before the rename, so that a
+    // save killed while it writes leaves nothing at all; and it is locked before it has a name
+    // until after the rename, which tells the cleaning above which files no save is working on.
+    bool unnamed = true;
+    int rawFd = Injected(ReplaceStep::CreateTemp)
+                    ? -1
+                    : ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fs::path temp;
     std::random_device rd;
     std::mt19937 rng(rd());
-    std::string base(1, '.');
-    base += target.filename().string();
-    base += ".tmp";
-    fs::path temp;
-    int rawFd = -1;
-    for (int attempt = 0; attempt < 100 && rawFd < 0; ++attempt) {
-        temp = folder / (base + std::to_string(rng() % 1000000));
-        if (Injected(ReplaceStep::CreateTemp))
+    bool hashed = 1 + name.size() + kTempMark.size() + kTempDigits > NameMax(folder);
+    auto nextTemp = [&] {
+        std::string digits = std::to_string(rng() % 1000000);
+        digits.insert(0, kTempDigits - digits.size(), '0');
+        temp = folder / (TempStem(name, hashed) + digits);
+    };
+    if (rawFd < 0) {
+        // No unnamed files here (an old kernel, some network file systems): a named one, locked
+        // at once.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return Fail(Reason(errno));
-        rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (rawFd < 0 && errno != EEXIST)
-            return Fail(Reason(errno));
+        unnamed = false;
+        for (int attempt = 0; attempt < 100 && rawFd < 0; ++attempt) {
+            nextTemp();
+            rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (rawFd < 0 && errno == ENAMETOOLONG && !hashed) {
+                hashed = true;
+                continue;
+            }
+            if (rawFd < 0 && errno != EEXIST)
+                return Fail(Reason(errno));
+        }
+        if (rawFd < 0)
+            return Fail("no free temporary file name in " + folder.string());
     }
-    if (rawFd < 0)
-        return Fail("no free temporary file name in " + folder.string());
     Fd fd(rawFd);
-
-    auto abandon = [&](int e) {
+    // Never blocks: nobody else can reach this file yet.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && !unnamed) {
+        const int e = errno;
         ::unlink(temp.c_str());
+        return Fail(Reason(e));
+    }
+
+    bool named = !unnamed;
+    auto abandon = [&](int e) {
+        if (named)
+            ::unlink(temp.c_str());
         return Fail(Reason(e));
     };
 
@@ -198,12 +328,30 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
     }
     if (Injected(ReplaceStep::Flush) || ::fsync(fd.get()) != 0)
         return abandon(errno);
-    if (::close(fd.release()) != 0)
-        return abandon(errno);
+    if (unnamed) {
+        if (Injected(ReplaceStep::Link))
+            return abandon(errno);
+        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+            nextTemp();
+            if (LinkUnnamed(fd.get(), temp) == 0) {
+                named = true;
+            } else if (errno == ENAMETOOLONG && !hashed) {
+                hashed = true;
+            } else if (errno != EEXIST) {
+                return abandon(errno);
+            }
+        }
+        if (!named)
+            return Fail("no free temporary file name in " + folder.string());
+    }
     // The folder is not synced after the rename: whichever entry a crash leaves behind, old file
     // or new, is whole, and the save stays fast.
     if (Injected(ReplaceStep::Rename) || ::rename(temp.c_str(), target.c_str()) != 0)
         return abandon(errno);
+    // Only now may the lock go: a close before the rename would let a save of the same file take
+    // the temporary file for a stale one.
+    if (::close(fd.release()) != 0)
+        return Fail(Reason(errno));
     return {};
 }
 

@@ -33,12 +33,17 @@ struct FileWriteResult {
 // A symbolic link is followed: the file it names is replaced and the link stays. The new file keeps
 // the old one's permission bits (a new file gets 0666 less the umask). A read-only target is not
 // replaced. Missing parent folders are created. On failure the target is untouched and the
-// temporary file is removed.
+// temporary file is removed. A save killed on its way leaves at most one temporary file, which
+// the next save of the same file removes; the temporary name fits wherever the file's name does.
 FileWriteResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Test seam: makes the next ReplaceFileAtomically calls fail at one step with the given errno, as
 // a full disk or an I/O error would. nullopt restores normal work.
-enum class ReplaceStep { CreateTemp, Write, Flush, Rename };
+enum class ReplaceStep { CreateTemp, Write, Flush, Link, Rename };
 void InjectReplaceFailureForTesting(std::optional<ReplaceStep> step, int errorNumber = 5 /* EIO */);
+
+// Test seam: the next ReplaceFileAtomically calls end the process with SIGKILL at the given step,
+// before its system call, as kill -9 or a power cut would. nullopt restores normal work.
+void InjectReplaceKillForTesting(std::optional<ReplaceStep> step);
 
 } // namespace pelmora

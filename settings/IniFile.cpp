@@ -21,8 +21,8 @@ char FoldAscii(char c) {
 }
 
 // Names compare as the Windows functions compare them here: ASCII letters without regard to case,
-// every other byte exactly. The bytes of a double-byte character are compared as they are, so
-// "ア" (0x83 0x41) never matches "ャ" (0x83 0x61).
+// every other byte exactly. The bytes of a double-byte character are compared as they are, so "ア"
+// (0x83 0x41) never matches "ャ" (0x83 0x61).
 bool NamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
@@ -37,6 +37,20 @@ bool NamesEqual(std::string_view a, std::string_view b) {
         i += len;
     }
     return true;
+}
+
+// A hash (FNV-1a) that names equal by NamesEqual share: letters are folded where a character
+// starts, and a lead byte is no letter, so equal names fold the same bytes.
+std::uint64_t HashName(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t len = cp932::CharLength(name, i);
+        h = (h ^ static_cast<unsigned char>(FoldAscii(name[i]))) * 1099511628211ull;
+        if (len == 2)
+            h = (h ^ static_cast<unsigned char>(name[i + 1])) * 1099511628211ull;
+        i += len;
+    }
+    return h;
 }
 
 // Blanks and tabs dropped at both ends, judged character by character.
@@ -96,7 +110,8 @@ IniFile::Line IniFile::Classify(std::string text) {
         }
         if (close != std::string_view::npos) {
             line.kind = Kind::Section;
-            line.name.assign(t.substr(p + 1, close - p - 1));
+            line.nameStart = p + 1;
+            line.nameSize = close - p - 1;
             return line;
         }
     }
@@ -107,7 +122,8 @@ IniFile::Line IniFile::Classify(std::string text) {
     if (name.empty())
         return line;
     line.kind = Kind::Key;
-    line.name.assign(name);
+    line.nameStart = static_cast<std::size_t>(name.data() - t.data());
+    line.nameSize = name.size();
     line.valueStart = eq + 1;
     return line;
 }
@@ -123,7 +139,14 @@ IniFile IniFile::Parse(std::string_view bytes) {
         std::size_t end = nl;
         if (end > start && bytes[end - 1] == '\r')
             --end; // the CR of a CR LF pair
-        ini.lines_.push_back(Classify(std::string(bytes.substr(start, end - start))));
+        Line line = Classify(std::string(bytes.substr(start, end - start)));
+        ++ini.linesExamined_;
+        if (line.kind == Kind::Section) {
+            ini.sections_.push_back(Section{std::move(line), {}, {}});
+            ini.IndexSectionName(ini.sections_.size() - 1);
+        } else {
+            ini.sections_.back().body.push_back(std::move(line));
+        }
         start = last ? nl : nl + 1;
     }
     return ini;
@@ -131,54 +154,116 @@ IniFile IniFile::Parse(std::string_view bytes) {
 
 std::string IniFile::Serialize() const {
     std::size_t size = 0;
-    for (const Line& l : lines_)
-        size += l.text.size() + 2;
+    for (const Section& s : sections_) {
+        if (s.header)
+            size += s.header->text.size() + 2;
+        for (const Line& l : s.body)
+            size += l.text.size() + 2;
+    }
     std::string out;
     out.reserve(size);
-    for (const Line& l : lines_) {
+    auto put = [&](const Line& l) {
+        ++linesExamined_;
         out += l.text;
         out += "\r\n";
+    };
+    for (const Section& s : sections_) {
+        if (s.header)
+            put(*s.header);
+        for (const Line& l : s.body)
+            put(l);
     }
     return out;
 }
 
-std::optional<std::size_t> IniFile::FindSection(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Kind::Section && NamesEqual(lines_[i].name, section))
-            return i;
-    }
-    return std::nullopt;
-}
+IniFile::NameIndex::NameIndex() = default;
 
-std::size_t IniFile::SectionEnd(std::size_t header) const {
-    std::size_t i = header + 1;
-    while (i < lines_.size() && lines_[i].kind != Kind::Section)
-        ++i;
-    return i;
-}
-
-std::optional<std::size_t> IniFile::FindKey(std::string_view section, std::string_view key) const {
-    const auto header = FindSection(section);
-    if (!header)
+template <class NameAt>
+std::optional<std::size_t> IniFile::NameIndex::Find(std::string_view name, const NameAt& nameAt) const {
+    if (slots_.empty())
         return std::nullopt;
-    const std::size_t end = SectionEnd(*header);
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        if (lines_[i].kind == Kind::Key && NamesEqual(lines_[i].name, key))
-            return i;
+    const std::uint64_t h = HashName(name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.position == kEmpty)
+            return std::nullopt;
+        if (slot.hash == h && NamesEqual(nameAt(slot.position), name))
+            return slot.position;
     }
-    return std::nullopt;
+}
+
+template <class NameAt>
+void IniFile::NameIndex::Add(std::string_view name, std::size_t position, const NameAt& nameAt) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.position == kEmpty)
+                continue;
+            std::size_t i = static_cast<std::size_t>(slot.hash) & mask;
+            while (slots_[i].position != kEmpty)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+    const std::uint64_t h = HashName(name);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    for (; slots_[i].position != kEmpty; i = (i + 1) & mask) {
+        if (slots_[i].hash == h && NamesEqual(nameAt(slots_[i].position), name))
+            return; // the first of that name stays the one found
+    }
+    slots_[i] = Slot{h, position};
+    ++used_;
+}
+
+void IniFile::IndexSectionName(std::size_t at) {
+    sectionIndex_.Add(sections_[at].header->name(), at,
+                      [this](std::size_t i) { return sections_[i].header->name(); });
+}
+
+const IniFile::Section* IniFile::FindSection(std::string_view section) const {
+    const auto at =
+        sectionIndex_.Find(section, [this](std::size_t i) { return sections_[i].header->name(); });
+    return at ? &sections_[*at] : nullptr;
+}
+
+IniFile::Section* IniFile::FindSection(std::string_view section) {
+    return const_cast<Section*>(std::as_const(*this).FindSection(section));
+}
+
+const IniFile::NameIndex& IniFile::KeyIndex(const Section& s) const {
+    if (!s.keys) {
+        s.keys.emplace();
+        const auto nameAt = [&s](std::size_t i) { return s.body[i].name(); };
+        for (std::size_t i = 0; i < s.body.size(); ++i) {
+            ++linesExamined_;
+            if (s.body[i].kind == Kind::Key)
+                s.keys->Add(s.body[i].name(), i, nameAt);
+        }
+    }
+    return *s.keys;
+}
+
+const IniFile::Line* IniFile::FindKey(std::string_view section, std::string_view key) const {
+    const Section* s = FindSection(section);
+    if (!s)
+        return nullptr;
+    const auto at = KeyIndex(*s).Find(key, [s](std::size_t i) { return s->body[i].name(); });
+    return at ? &s->body[*at] : nullptr;
 }
 
 bool IniFile::HasSection(std::string_view section) const {
-    return FindSection(section).has_value();
+    return FindSection(section) != nullptr;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-    const auto at = FindKey(section, key);
-    if (!at)
+    const Line* line = FindKey(section, key);
+    if (!line)
         return std::string(def);
-    const Line& line = lines_[*at];
-    std::string_view v = TrimSpacesAndTabs(std::string_view(line.text).substr(line.valueStart));
+    std::string_view v = TrimSpacesAndTabs(std::string_view(line->text).substr(line->valueStart));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) {
         const std::size_t last = cp932::LastCharStart(v);
         if (last > 0 && v[last] == v.front() && cp932::CharLength(v, last) == 1)
@@ -188,11 +273,10 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
 }
 
 std::optional<std::string> IniFile::ReadRaw(std::string_view section, std::string_view key) const {
-    const auto at = FindKey(section, key);
-    if (!at)
+    const Line* line = FindKey(section, key);
+    if (!line)
         return std::nullopt;
-    const Line& line = lines_[*at];
-    return CutToBuffer(std::string_view(line.text).substr(line.valueStart));
+    return CutToBuffer(std::string_view(line->text).substr(line->valueStart));
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
@@ -249,20 +333,20 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
 
 std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) const {
     std::vector<std::string> keys;
-    const auto header = FindSection(section);
-    if (!header)
+    const Section* s = FindSection(section);
+    if (!s)
         return keys;
     // Room for the names with their zero bytes, less the zero that ends the list.
     std::size_t room = kIniKeyListBufferSize - 1;
-    const std::size_t end = SectionEnd(*header);
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        if (lines_[i].kind != Kind::Key)
+    for (const Line& line : s->body) {
+        ++linesExamined_;
+        if (line.kind != Kind::Key)
             continue;
-        const std::size_t need = lines_[i].name.size() + 1;
+        const std::size_t need = line.nameSize + 1;
         if (need > room)
             break;
         room -= need;
-        keys.push_back(lines_[i].name);
+        keys.emplace_back(line.name());
     }
     return keys;
 }
@@ -278,26 +362,35 @@ IniStatus IniFile::WriteString(std::string_view section, std::string_view key, s
     if (HasLineBreakOrZero(value))
         return Refuse("the value of " + std::string(key) + " holds a line break or a zero byte");
 
-    const auto header = FindSection(section);
-    if (!header) {
-        lines_.push_back(Classify("[" + std::string(section) + "]"));
-        lines_.push_back(Classify(std::string(key) + "=" + std::string(value)));
+    Section* s = FindSection(section);
+    if (!s) {
+        Section added;
+        added.header = Classify("[" + std::string(section) + "]");
+        added.body.push_back(Classify(std::string(key) + "=" + std::string(value)));
+        sections_.push_back(std::move(added));
+        IndexSectionName(sections_.size() - 1);
         return {};
     }
-    const std::size_t end = SectionEnd(*header);
-    std::size_t insertAt = *header + 1;
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        Line& line = lines_[i];
-        if (line.kind == Kind::Key && NamesEqual(line.name, key)) {
-            // The file's own spelling of the key stays.
-            line = Classify(line.name + "=" + std::string(value));
-            return {};
-        }
-        if (!TrimSpacesAndTabs(line.text).empty())
-            insertAt = i + 1;
+    const auto nameAt = [s](std::size_t i) { return s->body[i].name(); };
+    if (const auto at = KeyIndex(*s).Find(key, nameAt)) {
+        Line& line = s->body[*at];
+        // The file's own spelling of the key stays.
+        std::string text(line.name());
+        text += '=';
+        text += value;
+        line = Classify(std::move(text));
+        return {};
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                  Classify(std::string(key) + "=" + std::string(value)));
+    // After the section's last line that is not blank. The blank lines behind it are no keys, so
+    // the indexes of the keys stay as they are.
+    std::size_t insertAt = s->body.size();
+    while (insertAt > 0 && TrimSpacesAndTabs(s->body[insertAt - 1].text).empty()) {
+        ++linesExamined_;
+        --insertAt;
+    }
+    s->body.insert(s->body.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                   Classify(std::string(key) + "=" + std::string(value)));
+    s->keys->Add(key, insertAt, nameAt);
     return {};
 }
 
@@ -306,16 +399,19 @@ IniStatus IniFile::WriteInteger(std::string_view section, std::string_view key, 
 }
 
 void IniFile::EraseSection(std::string_view section) {
-    std::vector<Line> kept;
-    kept.reserve(lines_.size());
-    bool erasing = false;
-    for (Line& line : lines_) {
-        if (line.kind == Kind::Section)
-            erasing = NamesEqual(line.name, section);
-        if (!erasing)
-            kept.push_back(std::move(line));
+    if (!FindSection(section))
+        return;
+    std::vector<Section> kept;
+    kept.reserve(sections_.size());
+    for (Section& s : sections_) {
+        ++linesExamined_;
+        if (!s.header || !NamesEqual(s.header->name(), section))
+            kept.push_back(std::move(s));
     }
-    lines_ = std::move(kept);
+    sections_ = std::move(kept);
+    sectionIndex_ = NameIndex();
+    for (std::size_t i = 1; i < sections_.size(); ++i)
+        IndexSectionName(i);
 }
 
 } // namespace pelmora

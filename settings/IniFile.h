@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,20 +79,60 @@ class IniFile {
     // Erasing a section that is not there changes nothing.
     void EraseSection(std::string_view section);
 
+    // How many lines the document has looked at since it was made (parsing, lookups, writes,
+    // serializing): the measure that tests hold against the file's size to prove that a load or
+    // a save does not look at the file again for every value.
+    std::size_t LinesExamined() const { return linesExamined_; }
+
   private:
     enum class Kind { Other, Section, Key };
     struct Line {
         std::string text; // without its line end
         Kind kind = Kind::Other;
-        std::string name;           // section or key name as it stands (key: trimmed)
+        std::size_t nameStart = 0;  // section or key name as it stands (key: trimmed)
+        std::size_t nameSize = 0;   //
         std::size_t valueStart = 0; // key lines: offset of the byte after "="
+        std::string_view name() const { return std::string_view(text).substr(nameStart, nameSize); }
+    };
+    // Positions found by name, names compared as the Windows functions compare them: a table of
+    // the hash of each name and its position, open addressing; the names themselves are read
+    // from the lines through `nameAt`. The first position added under a name is the one found.
+    class NameIndex {
+      public:
+        NameIndex(); // out of line: clang cannot construct a nested class with member initializers
+                     // before the enclosing class is complete
+        template <class NameAt>
+        std::optional<std::size_t> Find(std::string_view name, const NameAt& nameAt) const;
+        template <class NameAt> void Add(std::string_view name, std::size_t position, const NameAt& nameAt);
+
+      private:
+        static constexpr std::size_t kEmpty = SIZE_MAX;
+        struct Slot {
+            std::uint64_t hash = 0;
+            std::size_t position = kEmpty;
+        };
+        std::vector<Slot> slots_; // a power of two in size, at most half used
+        std::size_t used_ = 0;
+    };
+    // The lines from a header up to the next one. The lines before the first header form a
+    // section without header that no name finds.
+    struct Section {
+        std::optional<Line> header;
+        std::vector<Line> body;
+        // Key name -> index in `body` of the first key line of that name; built on the first
+        // lookup, so that sections nobody reads cost nothing.
+        mutable std::optional<NameIndex> keys;
     };
     static Line Classify(std::string text);
-    std::optional<std::size_t> FindSection(std::string_view section) const;
-    std::size_t SectionEnd(std::size_t header) const; // index one past the section's last line
-    std::optional<std::size_t> FindKey(std::string_view section, std::string_view key) const;
+    const Section* FindSection(std::string_view section) const;
+    Section* FindSection(std::string_view section);
+    const NameIndex& KeyIndex(const Section& s) const;
+    const Line* FindKey(std::string_view section, std::string_view key) const;
+    void IndexSectionName(std::size_t at);
 
-    std::vector<Line> lines_;
+    std::vector<Section> sections_ = std::vector<Section>(1);
+    NameIndex sectionIndex_; // section name -> index in sections_ of the first of that name
+    mutable std::size_t linesExamined_ = 0;
 };
 
 } // namespace pelmora

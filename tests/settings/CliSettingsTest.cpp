@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "SettingsFile.h"
 #include "SettingsTestSupport.h"
@@ -23,9 +24,9 @@ using test::WriteBytes;
 
 using Result = test::CommandResult;
 
-// Runs pelmora-gen in `dir` with empty standard input.
-Result RunGen(const TempDir& dir, const std::string& args) {
-    return test::RunCommand(std::string(PELMORA_GEN_EXE) + " " + args, dir.path());
+// Runs pelmora-gen in `dir` with empty standard input, behind `wrapper` (a command that runs it).
+Result RunGen(const TempDir& dir, const std::string& args, const std::string& wrapper = "") {
+    return test::RunCommand(wrapper + PELMORA_GEN_EXE + " " + args, dir.path());
 }
 
 TEST(PelmoraGenSettings, SaveSettingsWritesTheSampleAndGeneratesNothing) {
@@ -115,6 +116,47 @@ TEST(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
     // Saving needs no item-name column: it generates nothing.
     EXPECT_EQ(RunGen(dir, "--settings noitem.ini --save-settings copy.ini").status, 0);
     EXPECT_EQ(ReadBytes(dir / "copy.ini"), noItemName);
+}
+
+// The outside reproduction of a killed save: strace kills pelmora-gen at one system call of its
+// save. The file is left as it was with at most one temporary file, and the next save leaves
+// nothing beside the file.
+TEST(PelmoraGenSettings, SaveKilledAtASystemCallLeavesNothingAfterTheNextSave) {
+    TempDir probe;
+    if (test::RunCommand("strace -f -qq -o /dev/null true", probe.path()).status != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    struct Case {
+        const char* calls;
+        std::size_t debris; // temporary files right after the kill
+    };
+    const Case cases[] = {
+        {"fsync", 0},
+        {"linkat", 0},
+        {"rename,renameat,renameat2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls);
+        TempDir dir;
+        fs::create_directory(dir / "k");
+        WriteBytes(dir / "k" / "P.ini", "[Mine]\r\nk=v\r\n");
+        const Result killed =
+            RunGen(dir, "--save-settings k/P.ini",
+                   std::string("strace -f -qq -o /dev/null -e inject=") + c.calls + ":signal=KILL ");
+        EXPECT_NE(killed.status, 0);
+        EXPECT_EQ(ReadBytes(dir / "k" / "P.ini"), "[Mine]\r\nk=v\r\n");
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "k"))
+            ++entries;
+        EXPECT_EQ(entries, 1 + c.debris);
+
+        const Result again = RunGen(dir, "--save-settings k/P.ini");
+        ASSERT_EQ(again.status, 0) << again.err;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir / "k"))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"P.ini"});
+        EXPECT_EQ(ReadBytes(dir / "k" / "P.ini").rfind("[Mine]\r\nk=v\r\n[Option]\r\n", 0), 0u);
+    }
 }
 
 TEST(PelmoraGenSettings, HelpNamesBothOptions) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -350,6 +356,52 @@ TEST(SettingsRoundTrip, ValuesTheFormatCannotHoldAreReadBackAsStoredFilesAlwaysW
 
 // A file as the earlier Windows version left it after hand edits, with double-byte characters whose
 // second byte is "\" (ソ, 表, 能) or "[" (ー) in values and comma lists.
+// A load and a save look at each line of the file a bounded number of times, wherever the lines
+// stand: many lines before the templates once made every template key a walk from the top of the
+// file, and long templates made every written line a walk over the lines already written.
+TEST(SettingsScale, LoadAndSaveLookAtEachLineABoundedNumberOfTimes) {
+    struct Case {
+        const char* name;
+        std::size_t linesBefore; // unknown keys in Option and in a section before the templates
+        std::size_t templateLines;
+    };
+    const Case cases[] = {
+        {"many lines before the templates", 20000, 30},
+        {"long templates", 10, 2000},
+        {"both", 20000, 2000},
+    };
+    for (const Case& c : cases) {
+        std::string before = "[Option]\r\n";
+        for (std::size_t i = 0; i < c.linesBefore; ++i)
+            before += "junk" + std::to_string(i) + "=v\r\n";
+        before += "[Mine]\r\n";
+        for (std::size_t i = 0; i < c.linesBefore; ++i)
+            before += "mine" + std::to_string(i) + "=v\r\n";
+        GenerationSettings s = DefaultSettings();
+        for (std::string* t : {&s.CommentMember, &s.CommentGet, &s.CommentSet}) {
+            t->clear();
+            for (std::size_t i = 0; i < c.templateLines; ++i)
+                *t += "\t * line " + std::to_string(i) + "\r\n";
+        }
+        IniFile written = IniFile::Parse(before);
+        ASSERT_TRUE(StoreSettings(s, written)) << c.name;
+        const std::string bytes = written.Serialize();
+        const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+
+        const IniFile loaded = IniFile::Parse(bytes);
+        GenerationSettings t = Before();
+        ApplySettings(loaded, t);
+        t.Modified = s.Modified;
+        EXPECT_TRUE(t == s) << c.name;
+        EXPECT_LE(loaded.LinesExamined(), 6 * lines) << c.name << " load";
+
+        IniFile saved = IniFile::Parse(bytes);
+        ASSERT_TRUE(StoreSettings(s, saved)) << c.name;
+        EXPECT_EQ(saved.Serialize(), bytes) << c.name;
+        EXPECT_LE(saved.LinesExamined(), 6 * lines) << c.name << " save";
+    }
+}
+
 TEST(SettingsLegacyFile, LoadsAndSavesKeepingWhatTheProgramDoesNotKnow) {
     TempDir dir;
     const fs::path file = dir / "legacy.ini";
@@ -434,7 +486,10 @@ class SettingsSaveFailure : public testing::Test {
         changed_ = DefaultSettings();
         changed_.FixName = "changed";
     }
-    void TearDown() override { InjectReplaceFailureForTesting(std::nullopt); }
+    void TearDown() override {
+        InjectReplaceFailureForTesting(std::nullopt);
+        InjectReplaceKillForTesting(std::nullopt);
+    }
 
     void ExpectOldFileAlone() {
         EXPECT_EQ(ReadBytes(file_), old_);
@@ -451,8 +506,8 @@ class SettingsSaveFailure : public testing::Test {
 };
 
 TEST_F(SettingsSaveFailure, SystemCallFailuresAtEveryStep) {
-    for (ReplaceStep step :
-         {ReplaceStep::CreateTemp, ReplaceStep::Write, ReplaceStep::Flush, ReplaceStep::Rename}) {
+    for (ReplaceStep step : {ReplaceStep::CreateTemp, ReplaceStep::Write, ReplaceStep::Flush,
+                             ReplaceStep::Link, ReplaceStep::Rename}) {
         InjectReplaceFailureForTesting(step, ENOSPC);
         const SaveResult r = SaveSettings(file_, changed_);
         EXPECT_FALSE(r.ok) << static_cast<int>(step);
@@ -464,6 +519,155 @@ TEST_F(SettingsSaveFailure, SystemCallFailuresAtEveryStep) {
     ASSERT_TRUE(SaveSettings(file_, changed_));
     EXPECT_NE(ReadBytes(file_).find("ParamName_FixName=changed\r\n"), std::string::npos);
     EXPECT_NE(ReadBytes(file_).find("[Mine]\r\nkeep=1\r\n"), std::string::npos);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save killed at any step leaves the old file whole and at most one temporary file, and the next
+// save of the same file leaves nothing but the file. Without unnamed temporary files (some file
+// systems have none) the temporary file has a name from the start.
+TEST(SettingsSaveKilled, NextSaveLeavesNothingBehind) {
+    const std::string longName = std::string(251, 'n') + ".ini"; // the longest name there is
+    struct Case {
+        const char* name;
+        bool unnamedFiles;
+        ReplaceStep step;
+        std::size_t debris; // temporary files right after the kill
+    };
+    const Case cases[] = {
+        {"unnamed, killed while writing", true, ReplaceStep::Write, 0},
+        {"unnamed, killed before the flush", true, ReplaceStep::Flush, 0},
+        {"unnamed, killed before naming", true, ReplaceStep::Link, 0},
+        {"unnamed, killed before the rename", true, ReplaceStep::Rename, 1},
+        {"named, killed while writing", false, ReplaceStep::Write, 1},
+        {"named, killed before the flush", false, ReplaceStep::Flush, 1},
+        {"named, killed before the rename", false, ReplaceStep::Rename, 1},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& fileName : {std::string("Pelmora.ini"), longName}) {
+            SCOPED_TRACE(std::string(c.name) + ", file name of " + std::to_string(fileName.size()) +
+                         " bytes");
+            TempDir dir;
+            const fs::path file = dir / fileName;
+            const std::string old = FileBytes(kSampleUtf8);
+            WriteBytes(file, old);
+            GenerationSettings changed = DefaultSettings();
+            changed.FixName = "changed";
+            changed.CommentGet = std::string(100000, 'x') + "\r\n";
+
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (!c.unnamedFiles)
+                    InjectReplaceFailureForTesting(ReplaceStep::CreateTemp, EOPNOTSUPP);
+                InjectReplaceKillForTesting(c.step);
+                (void)SaveSettings(file, changed);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            EXPECT_EQ(ReadBytes(file), old);
+            EXPECT_EQ(Listing(dir.path()).size(), 1 + c.debris);
+
+            if (!c.unnamedFiles)
+                InjectReplaceFailureForTesting(ReplaceStep::CreateTemp, EOPNOTSUPP);
+            const SaveResult again = SaveSettings(file, changed);
+            InjectReplaceFailureForTesting(std::nullopt);
+            ASSERT_TRUE(again.ok) << again.message;
+            EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{fileName});
+            GenerationSettings back = DefaultSettings();
+            ASSERT_TRUE(LoadSettings(file, back).complete());
+            EXPECT_EQ(back.FixName, "changed");
+        }
+    }
+}
+
+// A save removes only its own file's temporary files, and only those no running save holds.
+TEST(SettingsSave, RemovesExactlyTheStaleTemporaryFilesOfItsFile) {
+    TempDir dir;
+    const fs::path file = dir / "Pelmora.ini";
+    const std::string stale[] = {".Pelmora.ini.tmp000000", ".Pelmora.ini.tmp123456",
+                                 ".Pelmora.ini.tmp999999"};
+    const std::string kept[] = {
+        ".Pelmora.ini.tmp12345",  ".Pelmora.ini.tmp1234567", ".Pelmora.ini.tmp12345x",
+        ".pelmora.ini.tmp123456", "Pelmora.ini.tmp123456",   ".Other.ini.tmp123456",
+        ".Pelmora.ini.bak123456", ".Pelmora.ini.tmp",        ".Pelmora.ini.tmp123456~",
+    };
+    for (const std::string& name : stale)
+        WriteBytes(dir / name, "stale");
+    for (const std::string& name : kept)
+        WriteBytes(dir / name, "other");
+    // A save at work elsewhere holds its temporary file locked until after its rename.
+    const std::string busy = ".Pelmora.ini.tmp424242";
+    WriteBytes(dir / busy, "busy");
+    const int busyFd = ::open((dir / busy).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busyFd, 0);
+    ASSERT_EQ(::flock(busyFd, LOCK_EX), 0);
+    // A link named like a temporary file is not followed.
+    fs::create_symlink("Pelmora.ini", dir / ".Pelmora.ini.tmp777777");
+
+    ASSERT_TRUE(SaveSettings(file, DefaultSettings()));
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    expected.push_back("Pelmora.ini");
+    expected.push_back(busy);
+    expected.push_back(".Pelmora.ini.tmp777777");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(dir.path()), expected);
+
+    ::close(busyFd);
+    ASSERT_TRUE(SaveSettings(file, DefaultSettings()));
+    expected.erase(std::find(expected.begin(), expected.end(), busy));
+    EXPECT_EQ(Listing(dir.path()), expected);
+}
+
+// The temporary name fits whenever the file's name does, with unnamed temporary files and without.
+TEST(SettingsSave, LongestFileNamesSave) {
+    struct Case {
+        std::string name;
+        bool fits;
+    };
+    // File names are UTF-8 here: three bytes a kanji.
+    std::string kanjiName;
+    for (int i = 0; i < 83; ++i)
+        kanjiName += "漢";
+    const Case cases[] = {
+        {std::string(244, 'a'), true},  {std::string(245, 'a'), true}, {std::string(250, 'a') + ".ini", true},
+        {std::string(255, 'a'), true},  {kanjiName + ".ini", true}, // 253 bytes
+        {kanjiName + "漢漢", true},                                 // 255 bytes
+
+        {std::string(256, 'a'), false},
+    };
+    for (bool unnamedFiles : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.name.size()) + " bytes, unnamed files " +
+                         std::to_string(unnamedFiles));
+            TempDir dir;
+            const fs::path file = dir / c.name;
+            for (int round = 0; round < 2; ++round) {
+                if (!unnamedFiles)
+                    InjectReplaceFailureForTesting(ReplaceStep::CreateTemp, EOPNOTSUPP);
+                const SaveResult r = SaveSettings(file, DefaultSettings());
+                InjectReplaceFailureForTesting(std::nullopt);
+                if (!c.fits) {
+                    EXPECT_FALSE(r.ok);
+                    EXPECT_EQ(r.reason, std::strerror(ENAMETOOLONG));
+                    EXPECT_TRUE(Listing(dir.path()).empty());
+                    break;
+                }
+                ASSERT_TRUE(r.ok) << r.message;
+                EXPECT_EQ(ReadBytes(file), FileBytes(kSampleUtf8));
+                EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{c.name});
+            }
+        }
+    }
 }
 
 TEST_F(SettingsSaveFailure, ReadOnlyFolder) {
