@@ -268,11 +268,12 @@ std::string DescribeCodePoint(char32_t cp) {
     return s;
 }
 
-bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error) {
+bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, std::size_t firstLine) {
     const Tables& t = GetTables();
     out.clear();
     out.reserve(utf8.size());
     Position where;
+    where.line = firstLine;
     std::size_t i = 0;
     while (i < utf8.size()) {
         // Runs of ASCII are copied as they are: the common case of names, types and layout.
