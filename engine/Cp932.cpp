@@ -316,20 +316,38 @@ bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, s
 
 namespace {
 
+// Where byte `end` of `bytes` stands, counted as the decoder reads the characters before it.
+Position PositionOf(std::string_view bytes, std::size_t end) {
+    Position where;
+    for (std::size_t i = 0; i < end;) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t len = IsLeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
+        where.Advance(len == 1 && b < 0x80 ? b : 0xFFFD);
+        i += len;
+    }
+    return where;
+}
+
 // Shared decoder: `strict` stops at the first bad sequence, otherwise it becomes U+FFFD.
 bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bool strict) {
     const Tables& t = GetTables();
     out.clear();
     out.reserve(bytes.size() + bytes.size() / 2);
-    Position where;
     std::size_t i = 0;
     while (i < bytes.size()) {
+        // Generated source is mostly ASCII: runs of it are copied whole.
+        std::size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80)
+            ++run;
+        if (run > i) {
+            out.append(bytes.substr(i, run - i));
+            i = run;
+            continue;
+        }
         const auto b = static_cast<unsigned char>(bytes[i]);
         char32_t cp;
         std::size_t len = 1;
-        if (b < 0x80) {
-            cp = b;
-        } else if (IsLeadByte(b) && i + 1 < bytes.size()) {
+        if (IsLeadByte(b) && i + 1 < bytes.size()) {
             cp = t.dbcs[b << 8 | static_cast<unsigned char>(bytes[i + 1])];
             len = 2;
         } else {
@@ -338,6 +356,9 @@ bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bo
         if (cp == kNoChar) {
             if (strict) {
                 if (error) {
+                    // Found again only now: counting lines and columns on the way costs the
+                    // conversion of every valid text more than this costs the rare bad one.
+                    const Position where = PositionOf(bytes, i);
                     std::string seq = "0x" + Hex(b, 2);
                     if (len == 2)
                         seq += Hex(static_cast<unsigned char>(bytes[i + 1]), 2);
@@ -354,7 +375,6 @@ bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bo
             len = 1;
         }
         AppendUtf8(out, cp);
-        where.Advance(cp);
         i += len;
     }
     return true;
