@@ -1,10 +1,5 @@
 #include "CliApp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -80,33 +75,33 @@ struct UsageError {
 };
 
 // Value of an option given as "--name value" or "--name=value".
-std::optional<std::string> TakeValue(std::string_view arg, std::string_view name, int& i, int argc,
-                                     const char* const* argv) {
+std::optional<std::string> TakeValue(std::string_view arg, std::string_view name, std::size_t& i,
+                                     const std::vector<std::string>& args) {
     if (arg == name) {
-        if (i + 1 >= argc)
+        if (i + 1 >= args.size())
             throw UsageError{std::string(name) + " needs a value"};
-        return std::string(argv[++i]);
+        return args[++i];
     }
     if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=')
         return std::string(arg.substr(name.size() + 1));
     return std::nullopt;
 }
 
-Options ParseArgs(int argc, const char* const* argv) {
+Options ParseArgs(const std::vector<std::string>& args) {
     Options o;
     bool haveFile = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
             o.help = true;
-        } else if (auto v = TakeValue(arg, "--encoding", i, argc, argv)) {
+        } else if (auto v = TakeValue(arg, "--encoding", i, args)) {
             if (*v == "utf-8" || *v == "utf8" || *v == "UTF-8")
                 o.cp932 = false;
             else if (*v == "cp932" || *v == "CP932")
                 o.cp932 = true;
             else
                 throw UsageError{"unknown encoding '" + *v + "' (use utf-8 or cp932)"};
-        } else if (auto b = TakeValue(arg, "--block", i, argc, argv)) {
+        } else if (auto b = TakeValue(arg, "--block", i, args)) {
             if (*b == "all")
                 o.block = Block::All;
             else if (*b == "member")
@@ -117,9 +112,9 @@ Options ParseArgs(int argc, const char* const* argv) {
                 o.block = Block::GetSet;
             else
                 throw UsageError{"unknown block '" + *b + "' (use all, member, constructor or getset)"};
-        } else if (auto f = TakeValue(arg, "--settings", i, argc, argv)) {
+        } else if (auto f = TakeValue(arg, "--settings", i, args)) {
             o.settingsFile = std::move(*f);
-        } else if (auto f = TakeValue(arg, "--save-settings", i, argc, argv)) {
+        } else if (auto f = TakeValue(arg, "--save-settings", i, args)) {
             o.saveSettingsFile = std::move(*f);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError{"unknown option '" + std::string(arg) + "'"};
@@ -198,16 +193,20 @@ template <typename Take> bool ReadInput(const Options& o, std::istream& in, std:
         }
         return true;
     }
+    // A pipe or a device named on the command line (a process substitution) is read like a file.
+    // Read in parts rather than whole (ReadWholeFile), so the rows are never held twice; the
+    // complaints are the same.
+    auto reason = [](int e) { return std::generic_category().message(e); };
     const int fd = ::open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot open '" + o.file + "': " + std::strerror(errno);
+        error = "cannot open '" + o.file + "': " + reason(errno);
         return false;
     }
-    // A folder opens fine on Linux and only fails on reading: say what it is instead.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        // A folder opens fine on Linux and only fails on reading: say what it is instead.
+        error = "cannot read '" + o.file + "': " + (S_ISDIR(st.st_mode) ? "it is a folder" : reason(errno));
         ::close(fd);
-        error = "cannot read '" + o.file + "': it is a folder";
         return false;
     }
     int readErrno = 0;
@@ -226,7 +225,7 @@ template <typename Take> bool ReadInput(const Options& o, std::istream& in, std:
         take);
     ::close(fd);
     if (!ok) {
-        error = "cannot read '" + o.file + "': " + std::strerror(readErrno);
+        error = "cannot read '" + o.file + "': " + reason(readErrno);
         return false;
     }
     return true;
@@ -313,9 +312,16 @@ int RunWhole(const Options& opts, const GenerationSettings& settings, const Inpu
 } // namespace
 
 int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    return Run(args, in, out, err);
+}
+
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
     Options opts;
     try {
-        opts = ParseArgs(argc, argv);
+        opts = ParseArgs(args);
     } catch (const UsageError& e) {
         // One line, so that a script's log shows the whole complaint in one place.
         err << "pelmora-gen: " << e.message << " (see pelmora-gen --help)\n";
@@ -333,11 +339,11 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     GenerationSettings settings = DefaultSettings();
     if (opts.settingsFile) {
         const LoadResult loaded = LoadSettings(*opts.settingsFile, settings);
-        if (!loaded.fileExisted()) {
+        if (!loaded.FileExisted()) {
             err << "pelmora-gen: settings file '" << *opts.settingsFile << "' does not exist\n";
             return kExitInput;
         }
-        if (!loaded.complete()) {
+        if (!loaded.Complete()) {
             err << "pelmora-gen: " << loaded.error << "\n";
             return kExitInput;
         }
