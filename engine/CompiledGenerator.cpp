@@ -19,11 +19,11 @@ namespace pelmora {
 namespace {
 
 // The values of a row that the programs put in their slots.
-// kNone, the empty value, ends a program whose last piece is literal.
-enum Slot : std::uint8_t { kItem, kType, kDesc, kInit, kNone, kSlotCount };
+// SlotNone, the empty value, ends a program whose last piece is literal.
+enum Slot : std::uint8_t { SlotItem, SlotType, SlotDesc, SlotInit, SlotNone, SlotCount };
 
 // The comment keywords in the order their passes fill them.
-enum Pass : std::uint8_t { kPassItem, kPassType, kPassParam, kPassDesc, kPassCount };
+enum Pass : std::uint8_t { PassItem, PassType, PassParam, PassDesc, PassCount };
 
 // Room past the end of what is written, and readable bytes past the end of the literal pool: the
 // pieces of an entry are mostly a few bytes long, and copying them in whole blocks of 32 bytes,
@@ -64,7 +64,7 @@ inline void CopyValue(char* d, const char* s, std::size_t n) {
 struct Op {
     std::uint32_t litOff = 0;
     std::uint16_t litLen = 0;
-    std::uint8_t slot = kNone;
+    std::uint8_t slot = SlotNone;
 };
 
 struct Program {
@@ -79,14 +79,14 @@ struct Program {
 
     // Writes the program's bytes at `dst`, which must have kSlack bytes of room beyond them; the
     // pool must have kSlack readable bytes beyond every run, and so must every value when
-    // `valuesPadded`.
-    template <bool valuesPadded>
+    // `ValuesPadded`.
+    template <bool ValuesPadded>
     char* Emit(char* dst, const char* pool, const std::string_view* values) const {
         for (const Op& op : ops) {
             CopyPadded(dst, pool + op.litOff, op.litLen);
             dst += op.litLen;
             const std::string_view v = values[op.slot];
-            if constexpr (valuesPadded)
+            if constexpr (ValuesPadded)
                 CopyPadded(dst, v.data(), v.size());
             else
                 CopyValue(dst, v.data(), v.size());
@@ -112,7 +112,7 @@ class ProgramBuilder {
     ProgramBuilder& Val(Slot slot) {
         // A run longer than an op holds goes in several ops, the extra ones with the empty value.
         while (pending_ > UINT16_MAX) {
-            Push(UINT16_MAX, kNone);
+            Push(UINT16_MAX, SlotNone);
             start_ += UINT16_MAX;
             pending_ -= UINT16_MAX;
         }
@@ -143,8 +143,8 @@ class ProgramBuilder {
 };
 
 struct Keywords {
-    std::array<std::string, kPassCount> kw; // in the order of their passes
-    std::string otherType;                  // "その他", the type of a notation no row has
+    std::array<std::string, PassCount> kw; // in the order of their passes
+    std::string otherType;                 // "その他", the type of a notation no row has
 };
 
 const Keywords& GetKeywords() {
@@ -180,7 +180,7 @@ bool Inert(std::string_view v, int pass) {
             return false; // a lone lead byte at the end would take the next byte as its own
         if (v[i] == '[') {
             const std::string_view rest = v.substr(i);
-            for (int later = pass + 1; later < kPassCount; ++later) {
+            for (int later = pass + 1; later < PassCount; ++later) {
                 const std::string_view kw = k.kw[static_cast<std::size_t>(later)];
                 if (rest.starts_with(kw) || kw.starts_with(rest))
                     return false;
@@ -267,7 +267,7 @@ void AddParam(const Impl& impl, ProgramBuilder& b) {
     if (impl.paramFixed) {
         b.Lit(impl.settings.FixName);
     } else {
-        b.Lit(impl.settings.ParamPrefix).Val(kItem).Lit(impl.settings.ParamSuffix);
+        b.Lit(impl.settings.ParamPrefix).Val(SlotItem).Lit(impl.settings.ParamSuffix);
     }
 }
 
@@ -283,7 +283,7 @@ bool AddComment(const Impl& impl, std::string_view tmpl, ProgramBuilder& b, std:
     for (std::size_t i = 0; i < tmpl.size();) {
         if (tmpl[i] == '[') {
             int pass = -1;
-            for (int p = 0; p < kPassCount; ++p)
+            for (int p = 0; p < PassCount; ++p)
                 if (tmpl.substr(i).starts_with(k.kw[static_cast<std::size_t>(p)]))
                     pass = p;
             if (pass >= 0) {
@@ -296,17 +296,17 @@ bool AddComment(const Impl& impl, std::string_view tmpl, ProgramBuilder& b, std:
                 brackets.clear();
                 b.Lit(tmpl.substr(litStart, i - litStart));
                 switch (pass) {
-                case kPassItem:
-                    b.Val(kItem);
+                case PassItem:
+                    b.Val(SlotItem);
                     break;
-                case kPassType:
-                    b.Val(kType);
+                case PassType:
+                    b.Val(SlotType);
                     break;
-                case kPassParam:
+                case PassParam:
                     AddParam(impl, b);
                     break;
                 default:
-                    b.Val(kDesc);
+                    b.Val(SlotDesc);
                     break;
                 }
                 needs |= static_cast<std::uint8_t>(1u << pass);
@@ -324,24 +324,24 @@ bool AddComment(const Impl& impl, std::string_view tmpl, ProgramBuilder& b, std:
 
 // The layouts below are those of SourceBuilder's Append* operations, piece for piece.
 void AddMemberCode(ProgramBuilder& b) {
-    b.Lit("\tprivate ").Val(kType).Lit("\t").Val(kItem).Lit(";\r\n");
+    b.Lit("\tprivate ").Val(SlotType).Lit("\t").Val(SlotItem).Lit(";\r\n");
 }
 
 void AddInitCode(ProgramBuilder& b) {
-    b.Lit("\t").Val(kItem).Lit(" = ").Val(kInit).Lit(";\r\n");
+    b.Lit("\t").Val(SlotItem).Lit(" = ").Val(SlotInit).Lit(";\r\n");
 }
 
 void AddGetCode(const Impl& impl, ProgramBuilder& b) {
     const bool ownLine = impl.settings.Scope == ScopeStyle::BraceOnOwnLine;
-    b.Lit("\tpublic ").Val(kType).Lit(" get").Val(kItem).Lit("()");
+    b.Lit("\tpublic ").Val(SlotType).Lit(" get").Val(SlotItem).Lit("()");
     if (ownLine)
         b.Lit("\r\n\t");
-    b.Lit("{\r\n\t\treturn ").Val(kItem).Lit(";\r\n\t}\r\n\r\n");
+    b.Lit("{\r\n\t\treturn ").Val(SlotItem).Lit(";\r\n\t}\r\n\r\n");
 }
 
 void AddSetCode(const Impl& impl, ProgramBuilder& b, bool guard) {
     const bool ownLine = impl.settings.Scope == ScopeStyle::BraceOnOwnLine;
-    b.Lit("\tpublic void set").Val(kItem).Lit("( ").Val(kType).Lit(" ");
+    b.Lit("\tpublic void set").Val(SlotItem).Lit("( ").Val(SlotType).Lit(" ");
     AddParam(impl, b);
     b.Lit(" )");
     if (ownLine)
@@ -355,7 +355,7 @@ void AddSetCode(const Impl& impl, ProgramBuilder& b, bool guard) {
             b.Lit("\r\n\t\t");
         b.Lit("{\r\n\t");
     }
-    b.Lit("\t\t").Val(kItem).Lit(" = ");
+    b.Lit("\t\t").Val(SlotItem).Lit(" = ");
     AddParam(impl, b);
     b.Lit(";\r\n");
     if (guard)
@@ -377,7 +377,7 @@ void Compile(Impl& impl) {
     impl.lastPos = std::max({impl.itemPos, impl.typePos, impl.descPos});
     impl.separator = s.Separate == SeparatorStyle::Tab ? '\t' : ',';
     impl.paramFixed = s.ParamNameType == ParamNaming::FixedName;
-    impl.paramFixedInert = Inert(s.FixName, kPassParam);
+    impl.paramFixedInert = Inert(s.FixName, PassParam);
     impl.paramAffixesPlain = Plain(s.ParamPrefix) && Plain(s.ParamSuffix);
 
     const SourceBuilder builder(impl.settings);
@@ -391,12 +391,12 @@ void Compile(Impl& impl) {
         impl.pool.append(t.type);
         t.initOff = static_cast<std::uint32_t>(impl.pool.size());
         impl.pool.append(t.init);
-        t.inert = Inert(type, kPassType);
+        t.inert = Inert(type, PassType);
         t.primitive = IsJavaPrimitive(type);
         impl.types.push_back(t);
         return static_cast<std::uint32_t>(impl.types.size() - 1);
     };
-    impl.fallbackType = addType(GetKeywords().kw[kPassType]);
+    impl.fallbackType = addType(GetKeywords().kw[PassType]);
     impl.otherType = addType(GetKeywords().otherType);
     for (int row = 1; row < kTypeTableRows; ++row) {
         const std::string_view notation = s.TypeTable[row].Notation;
@@ -415,7 +415,7 @@ void Compile(Impl& impl) {
         const auto k = static_cast<std::size_t>(kind);
         std::uint8_t needs = 0;
         impl.commentCompiled[k] = AddComment(impl, Template(s, kind), f, needs);
-        impl.commentNeeds[k] = static_cast<std::uint8_t>(needs & ~(1u << kPassDesc));
+        impl.commentNeeds[k] = static_cast<std::uint8_t>(needs & ~(1u << PassDesc));
     };
     {
         ProgramBuilder b(impl.pool, impl.memberCode);
@@ -468,7 +468,7 @@ class BlockWriter {
         return s_.data() + used_;
     }
     void Commit(char* end) { used_ = static_cast<std::size_t>(end - s_.data()); }
-    std::size_t used() const { return used_; }
+    std::size_t Used() const { return used_; }
     std::string_view Written() const { return {s_.data(), used_}; }
     void Restart() { used_ = 0; }
     // Shrinking never allocates, so this is safe when memory has run out.
@@ -483,7 +483,7 @@ class BlockWriter {
         // Room is zero-filled in steps that grow with the block up to a few hundred kilobytes: the
         // bytes filled are written right after, while they are still in the cache, and a small run
         // takes little memory.
-        constexpr std::size_t kMaxStep = 256 * 1024;
+        constexpr std::size_t kMaxStep = std::size_t{256} * 1024;
         const std::size_t step = std::clamp<std::size_t>(used_, 1024, kMaxStep);
         const std::size_t want = used_ + std::max(n, step);
         if (want > s_.capacity())
@@ -497,10 +497,10 @@ class BlockWriter {
 
 // One row's values and what the programs need to know about them.
 struct Row {
-    std::string_view values[kSlotCount];
+    std::string_view values[SlotCount];
     bool padded = false;     // kSlack bytes after each value may be read (see Program::Emit)
     std::size_t longest = 0; // bytes of the longest value
-    Row() { values[kNone] = ""; }
+    Row() { values[SlotNone] = ""; }
     const TypeInfo* type = nullptr;
     std::uint8_t inert = 0; // bit per pass whose value may go through the fused programs
 };
@@ -522,23 +522,24 @@ bool FinishRow(const Impl& impl, std::string_view item, std::string_view notatio
         }
     }
     row.type = &impl.types[t];
-    row.values[kItem] = item;
-    row.values[kType] = row.type->type;
+    row.values[SlotItem] = item;
+    row.values[SlotType] = row.type->type;
     // An empty value is read where the pool has room to be read past, like the literal runs.
-    row.values[kDesc] = desc.empty() ? std::string_view(impl.pool.data(), 0) : desc;
-    row.values[kInit] = row.type->init;
-    row.values[kNone] = std::string_view(impl.pool.data(), 0);
+    const std::string_view padded = std::string_view(impl.pool).substr(0, 0);
+    row.values[SlotDesc] = desc.empty() ? padded : desc;
+    row.values[SlotInit] = row.type->init;
+    row.values[SlotNone] = padded;
     row.longest = std::max({item.size(), desc.size(), row.type->type.size(), row.type->init.size()});
-    const bool itemInert = Inert(item, kPassItem);
+    const bool itemInert = Inert(item, PassItem);
     const bool paramInert = impl.paramFixed ? impl.paramFixedInert : impl.paramAffixesPlain && itemInert;
-    row.inert = static_cast<std::uint8_t>((itemInert ? 1u << kPassItem : 0u) |
-                                          (row.type->inert ? 1u << kPassType : 0u) |
-                                          (paramInert ? 1u << kPassParam : 0u) | (1u << kPassDesc));
+    row.inert = static_cast<std::uint8_t>((itemInert ? 1u << PassItem : 0u) |
+                                          (row.type->inert ? 1u << PassType : 0u) |
+                                          (paramInert ? 1u << PassParam : 0u) | (1u << PassDesc));
     return true;
 }
 
 // What a byte is to the row scanner.
-enum ByteClass : std::uint8_t { kPlain, kSeparator, kLineBreak };
+enum ByteClass : std::uint8_t { PlainByte, SeparatorByte, LineBreakByte };
 
 // The first byte at or after `i` that is a separator or a line break, or `n`.
 inline std::size_t NextSpecial(const unsigned char* d, std::size_t i, std::size_t n, char separator,
@@ -560,7 +561,7 @@ inline std::size_t NextSpecial(const unsigned char* d, std::size_t i, std::size_
 #else
     (void)separator;
 #endif
-    while (i < n && cls[d[i]] == kPlain)
+    while (i < n && cls[d[i]] == PlainByte)
         ++i;
     return i;
 }
@@ -572,15 +573,15 @@ inline std::size_t NextSpecial(const unsigned char* d, std::size_t i, std::size_
 // LF, so one look at each byte finds the lines and the pieces together.
 template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input, Fn&& fn) {
     std::array<std::uint8_t, 256> cls{};
-    cls[static_cast<unsigned char>('\r')] = kLineBreak;
-    cls[static_cast<unsigned char>('\n')] = kLineBreak;
-    cls[static_cast<unsigned char>(impl.separator)] = kSeparator;
+    cls[static_cast<unsigned char>('\r')] = LineBreakByte;
+    cls[static_cast<unsigned char>('\n')] = LineBreakByte;
+    cls[static_cast<unsigned char>(impl.separator)] = SeparatorByte;
     const auto* d = reinterpret_cast<const unsigned char*>(input.data());
     const std::size_t n = input.size();
     Row row;
     std::size_t i = 0;
     while (i < n) {
-        while (i < n && cls[d[i]] == kLineBreak)
+        while (i < n && cls[d[i]] == LineBreakByte)
             ++i;
         if (i >= n)
             break;
@@ -591,7 +592,7 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
         std::size_t pieceStart = i;
         for (;; ++i) {
             i = NextSpecial(d, i, n, impl.separator, cls);
-            const std::uint8_t c = i < n ? cls[d[i]] : std::uint8_t{kLineBreak};
+            const std::uint8_t c = i < n ? cls[d[i]] : std::uint8_t{LineBreakByte};
             if (i > pieceStart) {
                 const std::string_view piece = input.substr(pieceStart, i - pieceStart);
                 if (index == impl.itemPos)
@@ -602,7 +603,7 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
                     desc = piece;
                 ++index;
             }
-            if (c == kLineBreak)
+            if (c == LineBreakByte)
                 break;
             pieceStart = i + 1;
         }
@@ -652,10 +653,10 @@ void WriteEntry(const Impl& impl, BlockWriter& w, const Row& row, CommentKind ki
     // A value that could take part in a later keyword's pass: fill the comment pass by pass.
     scratch.clear();
     const SourceBuilder builder(impl.settings);
-    builder.AppendComment(scratch, kind, row.values[kItem], row.values[kType], row.values[kDesc]);
+    builder.AppendComment(scratch, kind, row.values[SlotItem], row.values[SlotType], row.values[SlotDesc]);
     char* dst = w.Room(scratch.size() + code.Bound(row.longest) + kSlack);
-    std::memcpy(dst, scratch.data(), scratch.size());
-    w.Commit(code.Emit<false>(dst + scratch.size(), impl.pool.data(), row.values));
+    dst = std::copy(scratch.begin(), scratch.end(), dst);
+    w.Commit(code.Emit<false>(dst, impl.pool.data(), row.values));
 }
 
 void WriteInit(const Impl& impl, BlockWriter& w, const Row& row) {
@@ -683,7 +684,7 @@ CompiledSettings::CompiledSettings(CompiledSettings&&) noexcept = default;
 CompiledSettings& CompiledSettings::operator=(CompiledSettings&&) noexcept = default;
 
 void GenerateSource(const CompiledSettings& compiled, std::string_view input, GeneratedSource& out) {
-    const Impl& impl = compiled.impl();
+    const Impl& impl = compiled.Get();
     out.complete = true;
     BlockWriter member(out.memMember), init(out.memConstructor), getset(out.memGetSet);
     try {
@@ -701,7 +702,7 @@ void GenerateSource(const CompiledSettings& compiled, std::string_view input, Ge
                     const double scale = static_cast<double>(input.size()) / static_cast<double>(seen) * 1.1;
                     try {
                         for (BlockWriter* w : {&member, &init, &getset})
-                            w->Expect(static_cast<std::size_t>(static_cast<double>(w->used()) * scale) + 256);
+                            w->Expect(static_cast<std::size_t>(static_cast<double>(w->Used()) * scale) + 256);
                     } catch (const std::bad_alloc&) {
                         // Only a guess at the final size: without it the blocks still grow as needed.
                     }
@@ -719,7 +720,7 @@ void GenerateSource(const CompiledSettings& compiled, std::string_view input, Ge
 
 StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view input, BlockKind block,
                            std::string& buffer, std::size_t chunkBytes, const BlockSink& sink) {
-    const Impl& impl = compiled.impl();
+    const Impl& impl = compiled.Get();
     BlockWriter w(buffer);
     bool stopped = false;
     try {
@@ -738,7 +739,7 @@ StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view in
                 WriteGetSet(impl, w, row, scratch);
                 break;
             }
-            if (w.used() >= chunkBytes) {
+            if (w.Used() >= chunkBytes) {
                 stopped = !sink(w.Written());
                 w.Restart();
             }
@@ -748,7 +749,7 @@ StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view in
     }
     if (stopped)
         return StreamResult::Stopped;
-    if (w.used() > 0 && !sink(w.Written()))
+    if (w.Used() > 0 && !sink(w.Written()))
         return StreamResult::Stopped;
     return StreamResult::Done;
 }

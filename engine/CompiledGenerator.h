@@ -27,7 +27,7 @@ class CompiledSettings {
     CompiledSettings& operator=(CompiledSettings&&) noexcept;
 
     struct Impl;
-    const Impl& impl() const { return *impl_; }
+    const Impl& Get() const { return *impl_; }
 
   private:
     std::unique_ptr<Impl> impl_;
