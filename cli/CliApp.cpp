@@ -347,12 +347,25 @@ std::size_t CountLines(std::string_view text) {
 
 // Whether a text has a line break that is not CR LF: copying all three blocks turns it into one.
 bool HasLoneLineBreak(std::string_view text) {
-    for (std::size_t i = text.find_first_of("\r\n"); i != std::string_view::npos;
-         i = text.find_first_of("\r\n", i + 1)) {
-        if (text[i] == '\n' || i + 1 >= text.size() || text[i + 1] != '\n')
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
             return true;
-        ++i;
+        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))
+            return true;
     }
+    return false;
+}
+
+// Whether the source can hold a line break that is not CR LF. The rows' values hold none (lines
+// are cut at every line break) and the layouts only CR LF, so only a settings text can bring one.
+bool SettingsMayBreakLinesAlone(const GenerationSettings& s) {
+    if (HasLoneLineBreak(s.CommentMember) || HasLoneLineBreak(s.CommentGet) ||
+        HasLoneLineBreak(s.CommentSet) || HasLoneLineBreak(s.FixName) || HasLoneLineBreak(s.ParamPrefix) ||
+        HasLoneLineBreak(s.ParamSuffix))
+        return true;
+    for (int row = 1; row < kTypeTableRows; ++row)
+        if (HasLoneLineBreak(s.TypeTable[row].DataType) || HasLoneLineBreak(s.TypeTable[row].InitValue))
+            return true;
     return false;
 }
 
@@ -570,8 +583,9 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     const CompiledSettings compiled(settings);
     std::string buffer, normalized, ends, utf8;
     bool written = true;
+    const bool mayBreakAlone = opts.block == Block::All && SettingsMayBreakLinesAlone(settings);
     const BlockSink sink = [&](std::string_view piece) {
-        if (opts.block == Block::All && HasLoneLineBreak(piece)) {
+        if (mayBreakAlone && HasLoneLineBreak(piece)) {
             // Copying all three blocks ends every line with CR LF; so does the command.
             normalized = JoinBlocksForCopy({piece});
             piece = normalized;
