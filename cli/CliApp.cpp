@@ -1,17 +1,24 @@
 #include "CliApp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "ClassGenerator.h"
+#include "CompiledGenerator.h"
 #include "Cp932.h"
 #include "FileAccess.h"
 #include "GenerationSettings.h"
@@ -72,8 +79,10 @@ has the encoding of --encoding: UTF-8, or cp932 (javac's windows-31j).
 Exit status: 0 on success, 1 when the input cannot be used (unreadable file, a
 character code page 932 cannot hold, a settings file that is missing, unreadable
 or whose column order has no "項目名" column, a settings file that cannot be
-saved), 2 for a usage error. Nothing is written to standard output when the
-command fails.
+saved), 2 for a usage error. The rows are all read and checked before anything
+is written: when they cannot be used, nothing is written to standard output. The
+source is written while it is generated, so a standard output that fails part
+way (a full disk) keeps what was written before; the status is then 1.
 )";
 
 enum class Block { All, Member, Constructor, GetSet };
@@ -225,37 +234,154 @@ Options ParseArgs(const std::vector<std::string>& args) {
     return o;
 }
 
-bool ReadAll(const Options& o, std::istream& in, std::string& data, std::string& error) {
+// The rows as read, in parts that each end just after a line break (the last part excepted), so
+// that no line, and no character, is split between two parts. Parts are kept instead of one text:
+// a text grown by doubling would need up to three times the input for a moment.
+struct Input {
+    std::vector<std::string> parts;
+};
+
+// Reads everything from `readSome` (which returns the bytes read into its buffer, 0 at the end)
+// into parts of about kPartBytes, handing each whole part to `take`.
+constexpr std::size_t kPartBytes = 1 << 20;
+
+template <typename ReadSome, typename Take> bool ReadParts(ReadSome&& readSome, Take&& take) {
+    std::string pending;
+    std::string buf(kPartBytes, '\0');
+    for (;;) {
+        const std::size_t n = readSome(buf.data(), buf.size());
+        if (n == static_cast<std::size_t>(-1))
+            return false;
+        if (n == 0)
+            break;
+        pending.append(buf.data(), n);
+        if (pending.size() >= kPartBytes) {
+            const std::size_t lf = pending.rfind('\n');
+            if (lf != std::string::npos) {
+                // A part of its exact size: the parts together take what the rows take.
+                if (!take(std::string(pending.data(), lf + 1)))
+                    return true;
+                pending.erase(0, lf + 1);
+            }
+        }
+    }
+    if (!pending.empty())
+        take(std::move(pending));
+    return true;
+}
+
+template <typename Take> bool ReadInput(const Options& o, std::istream& in, std::string& error, Take&& take) {
     if (o.file == "-") {
         // The standard library reports a read error (standard input redirected from a folder, an
         // I/O error) by throwing from inside the stream buffer, whatever the stream's mask says.
         errno = 0;
         try {
-            data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            const bool ok = ReadParts(
+                [&](char* buf, std::size_t size) {
+                    in.read(buf, static_cast<std::streamsize>(size));
+                    return static_cast<std::size_t>(in.gcount());
+                },
+                take);
+            if (!ok || in.bad()) {
+                // The stream buffer's failure is caught by read() and left as the bad bit.
+                error = std::string("cannot read standard input") + (errno != 0 ? ": " : "") +
+                        (errno != 0 ? std::strerror(errno) : "");
+                return false;
+            }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             error =
                 std::string("cannot read standard input: ") + (errno != 0 ? std::strerror(errno) : e.what());
             return false;
         }
-        if (in.bad()) {
-            error = "cannot read standard input";
-            return false;
-        }
         return true;
     }
     // A pipe or a device named on the command line (a process substitution) is read like a file.
-    FileReadResult file = ReadWholeFile(o.file, ReadableKinds::AnyButFolder);
-    if (file.status == FileReadResult::Status::Ok) {
-        data = std::move(file.bytes);
-        return true;
+    // Read in parts rather than whole (ReadWholeFile), so the rows are never held twice; the
+    // complaints are the same.
+    auto reason = [](int e) { return std::generic_category().message(e); };
+    const int fd = ::open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open '" + o.file + "': " + reason(errno);
+        return false;
     }
-    if (!file.opened)
-        error = "cannot open '" + o.file + "': " + file.reason;
-    else if (file.reason == kReasonIsFolder) // a folder opens fine on Linux and only fails on reading
-        error = "cannot read '" + o.file + "': it is a folder";
-    else
-        error = "cannot read '" + o.file + "': " + file.reason;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        // A folder opens fine on Linux and only fails on reading: say what it is instead.
+        error = "cannot read '" + o.file + "': " + (S_ISDIR(st.st_mode) ? "it is a folder" : reason(errno));
+        ::close(fd);
+        return false;
+    }
+    int readErrno = 0;
+    const bool ok = ReadParts(
+        [&](char* buf, std::size_t size) -> std::size_t {
+            for (;;) {
+                const ssize_t n = ::read(fd, buf, size);
+                if (n >= 0)
+                    return static_cast<std::size_t>(n);
+                if (errno != EINTR) {
+                    readErrno = errno;
+                    return static_cast<std::size_t>(-1);
+                }
+            }
+        },
+        take);
+    ::close(fd);
+    if (!ok) {
+        error = "cannot read '" + o.file + "': " + reason(readErrno);
+        return false;
+    }
+    return true;
+}
+
+// Lines a part ends, counted as the converter counts them (CR LF, a lone LF or a lone CR).
+std::size_t CountLines(std::string_view text) {
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            ++lines;
+    }
+    return lines;
+}
+
+// Whether a text has a line break that is not CR LF: copying all three blocks turns it into one.
+bool HasLoneLineBreak(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            return true;
+        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))
+            return true;
+    }
     return false;
+}
+
+// Whether the source can hold a line break that is not CR LF. The rows' values hold none (lines
+// are cut at every line break) and the layouts only CR LF, so only a settings text can bring one.
+bool SettingsMayBreakLinesAlone(const GenerationSettings& s) {
+    if (HasLoneLineBreak(s.CommentMember) || HasLoneLineBreak(s.CommentGet) ||
+        HasLoneLineBreak(s.CommentSet) || HasLoneLineBreak(s.FixName) || HasLoneLineBreak(s.ParamPrefix) ||
+        HasLoneLineBreak(s.ParamSuffix))
+        return true;
+    for (int row = 1; row < kTypeTableRows; ++row)
+        if (HasLoneLineBreak(s.TypeTable[row].DataType) || HasLoneLineBreak(s.TypeTable[row].InitValue))
+            return true;
+    return false;
+}
+
+// Whether every text of the settings that can reach the source converts to UTF-8 on its own. The
+// rows came in as UTF-8, so then the whole source converts, piece by piece, and can be written
+// while it is generated; otherwise it is generated whole first, so that a failure writes nothing.
+bool SettingsTextsConvert(const GenerationSettings& s) {
+    std::string scratch;
+    auto ok = [&](std::string_view text) { return cp932::ToUtf8(text, scratch); };
+    if (!ok(s.CommentMember) || !ok(s.CommentGet) || !ok(s.CommentSet) || !ok(s.FixName) ||
+        !ok(s.ParamPrefix) || !ok(s.ParamSuffix))
+        return false;
+    for (int row = 1; row < kTypeTableRows; ++row)
+        if (!ok(s.TypeTable[row].DataType) || !ok(s.TypeTable[row].InitValue))
+            return false;
+    return true;
 }
 
 std::string SelectBlock(const GeneratedSource& src, Block block) {
@@ -270,6 +396,71 @@ std::string SelectBlock(const GeneratedSource& src, Block block) {
         break;
     }
     return JoinBlocksForCopy({src.memMember, src.memConstructor, src.memGetSet});
+}
+
+// The text made whole, then written: a class (whose imports depend on every row), a file in a
+// folder (replaced atomically), or settings texts that may not convert, where a failure must leave
+// standard output untouched.
+int RunWhole(const Options& opts, const GenerationSettings& settings, const Input& parts, std::ostream& out,
+             std::ostream& err) {
+    std::string input;
+    for (const std::string& part : parts.parts)
+        input += part;
+    std::string result;
+    if (opts.classInfo) {
+        const ClassSource cls = GenerateClass(settings, input, *opts.classInfo);
+        if (cls.check.problem == ClassProblem::NameTakenByImport) {
+            err << "pelmora-gen: --class '" << cp932::ToUtf8Lossy(opts.classInfo->name)
+                << "' is the name of a type the class imports (" << cls.check.subject
+                << "): choose another class name\n";
+            return kExitInput;
+        }
+        if (!cls.complete) {
+            err << "pelmora-gen: out of memory: the generated class would be incomplete\n";
+            return kExitInput;
+        }
+        result = cls.text;
+    } else {
+        const GeneratedSource src = GenerateSource(settings, input);
+        if (!src.complete) {
+            err << "pelmora-gen: out of memory: the generated source would be incomplete\n";
+            return kExitInput;
+        }
+        result = SelectBlock(src, opts.block);
+    }
+    result = WithLineEnds(result, opts.lineEnds);
+
+    if (!opts.cp932) {
+        // The rows came in as UTF-8, so only a settings text can fail to convert.
+        std::string utf8;
+        cp932::ConversionError ce;
+        if (!cp932::ToUtf8(result, utf8, &ce)) {
+            err << "pelmora-gen: generated text: " << ce.message << "\n";
+            return kExitInput;
+        }
+        result = std::move(utf8);
+    }
+    if (opts.outDir) {
+        std::string fileName;
+        // Java wants the file named as the class; on Linux a file name is UTF-8.
+        if (!cp932::ToUtf8(opts.classInfo->name + ".java", fileName)) {
+            err << "pelmora-gen: --class: not a valid name\n";
+            return kExitInput;
+        }
+        const std::filesystem::path path = std::filesystem::path(*opts.outDir) / fileName;
+        if (WriteStatus w = ReplaceFileAtomically(path, result); !w) {
+            err << "pelmora-gen: cannot write '" << path.string() << "': " << w.reason << "\n";
+            return kExitInput;
+        }
+        return kExitOk;
+    }
+    out.write(result.data(), static_cast<std::streamsize>(result.size()));
+    out.flush();
+    if (!out) {
+        err << "pelmora-gen: cannot write standard output\n";
+        return kExitInput;
+    }
+    return kExitOk;
 }
 
 } // namespace
@@ -326,79 +517,107 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return kExitInput;
     }
 
-    std::string raw;
+    const std::string inputName = opts.file == "-" ? std::string("standard input") : opts.file;
+    // The rows are read whole before anything is written, so that input the command cannot use
+    // writes nothing; each part is converted as it comes, and only its code page 932 form is kept.
+    Input input;
     std::string error;
-    if (!ReadAll(opts, in, raw, error)) {
+    std::size_t linesBefore = 0;
+    bool first = true;
+    bool converted = true;
+    cp932::ConversionError ce;
+    const bool read = ReadInput(opts, in, error, [&](std::string part) {
+        if (first && !opts.cp932 && part.starts_with("\xEF\xBB\xBF")) {
+            // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no part of
+            // the rows.
+            part.erase(0, 3);
+        }
+        first = false;
+        if (opts.cp932) {
+            input.parts.push_back(std::move(part));
+            return true;
+        }
+        std::string sjis;
+        if (!cp932::FromUtf8(part, sjis, &ce, linesBefore + 1)) {
+            converted = false;
+            return false;
+        }
+        linesBefore += CountLines(part);
+        sjis.shrink_to_fit(); // room was made for the UTF-8 size, which is larger
+        input.parts.push_back(std::move(sjis));
+        return true;
+    });
+    if (!read) {
         err << "pelmora-gen: " << error << "\n";
         return kExitInput;
     }
-    const std::string inputName = opts.file == "-" ? std::string("standard input") : opts.file;
-
-    std::string input;
-    if (opts.cp932) {
-        input = std::move(raw);
-    } else {
-        // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no part of the rows.
-        if (raw.starts_with("\xEF\xBB\xBF"))
-            raw.erase(0, 3);
-        cp932::ConversionError ce;
-        if (!cp932::FromUtf8(raw, input, &ce)) {
-            err << "pelmora-gen: " << inputName << ": " << ce.message << "\n";
-            return kExitInput;
-        }
+    if (!converted) {
+        err << "pelmora-gen: " << inputName << ": " << ce.message << "\n";
+        return kExitInput;
     }
 
-    std::string result;
-    if (opts.classInfo) {
-        const ClassSource cls = GenerateClass(settings, input, *opts.classInfo);
-        if (cls.check.problem == ClassProblem::NameTakenByImport) {
-            err << "pelmora-gen: --class '" << cp932::ToUtf8Lossy(opts.classInfo->name)
-                << "' is the name of a type the class imports (" << cls.check.subject
-                << "): choose another class name\n";
-            return kExitInput;
-        }
-        if (!cls.complete) {
-            err << "pelmora-gen: out of memory: the generated class would be incomplete\n";
-            return kExitInput;
-        }
-        result = cls.text;
-    } else {
-        const GeneratedSource src = GenerateSource(settings, input);
-        if (!src.complete) {
-            err << "pelmora-gen: out of memory: the generated source would be incomplete\n";
-            return kExitInput;
-        }
-        result = SelectBlock(src, opts.block);
-    }
-    result = WithLineEnds(result, opts.lineEnds);
+    // A class, a file in a folder, or settings texts that may not convert: the text is made whole
+    // before anything is written, so that a failure writes nothing.
+    if (opts.classInfo || opts.outDir || (!opts.cp932 && !SettingsTextsConvert(settings)))
+        return RunWhole(opts, settings, input, out, err);
 
-    if (!opts.cp932) {
-        // The rows came in as UTF-8, so the output is valid code page 932 throughout.
-        std::string utf8;
-        cp932::ConversionError ce;
-        if (!cp932::ToUtf8(result, utf8, &ce)) {
-            err << "pelmora-gen: generated text: " << ce.message << "\n";
-            return kExitInput;
-        }
-        result = std::move(utf8);
+    std::vector<BlockKind> blocks;
+    switch (opts.block) {
+    case Block::All:
+        blocks = {BlockKind::Member, BlockKind::Constructor, BlockKind::GetSet};
+        break;
+    case Block::Member:
+        blocks = {BlockKind::Member};
+        break;
+    case Block::Constructor:
+        blocks = {BlockKind::Constructor};
+        break;
+    case Block::GetSet:
+        blocks = {BlockKind::GetSet};
+        break;
     }
-    if (opts.outDir) {
-        std::string fileName;
-        // Java wants the file named as the class; on Linux a file name is UTF-8.
-        if (!cp932::ToUtf8(opts.classInfo->name + ".java", fileName)) {
-            err << "pelmora-gen: --class: not a valid name\n";
-            return kExitInput;
+
+    // The source is written while it is generated, block after block, each generated from the
+    // kept rows in pieces of about a megabyte, converted and written one piece at a time. Pieces
+    // hold whole entries, so no line break and no character is split between two of them.
+    const CompiledSettings compiled(settings);
+    std::string buffer, normalized, ends, utf8;
+    bool written = true;
+    const bool mayBreakAlone = opts.block == Block::All && SettingsMayBreakLinesAlone(settings);
+    const BlockSink sink = [&](std::string_view piece) {
+        if (mayBreakAlone && HasLoneLineBreak(piece)) {
+            // Copying all three blocks ends every line with CR LF; so does the command.
+            normalized = JoinBlocksForCopy({piece});
+            piece = normalized;
         }
-        const std::filesystem::path path = std::filesystem::path(*opts.outDir) / fileName;
-        if (WriteStatus w = ReplaceFileAtomically(path, result); !w) {
-            err << "pelmora-gen: cannot write '" << path.string() << "': " << w.reason << "\n";
-            return kExitInput;
+        if (opts.lineEnds != LineEnds::CrLf) {
+            ends = WithLineEnds(piece, opts.lineEnds);
+            piece = ends;
         }
-        return kExitOk;
+        if (!opts.cp932) {
+            // Rows and settings texts both convert, so their joins do.
+            if (!cp932::ToUtf8(piece, utf8))
+                return written = false;
+            piece = utf8;
+        }
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return written = static_cast<bool>(out);
+    };
+    for (BlockKind block : blocks) {
+        for (const std::string& part : input.parts) {
+            const StreamResult r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
+            if (r == StreamResult::OutOfMemory) {
+                err << "pelmora-gen: out of memory: the generated source is incomplete\n";
+                return kExitInput;
+            }
+            if (r == StreamResult::Stopped)
+                break;
+        }
+        if (!written)
+            break;
     }
-    out.write(result.data(), static_cast<std::streamsize>(result.size()));
     out.flush();
-    if (!out) {
+    if (!written || !out) {
         err << "pelmora-gen: cannot write standard output\n";
         return kExitInput;
     }

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "CompiledGenerator.h"
 #include "Cp932.h"
 #include "PelmoraUtils.h"
 
@@ -219,6 +220,18 @@ std::string SourceBuilder::BuildSetter(std::string_view itemName, std::string_vi
 }
 
 GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_view input) {
+    GeneratedSource result;
+    try {
+        const CompiledSettings compiled(settings);
+        GenerateSource(compiled, input, result);
+    } catch (const std::exception&) {
+        // Memory ran out before the first row: nothing was generated.
+        result.complete = false;
+    }
+    return result;
+}
+
+GeneratedSource GenerateSourceReference(const GenerationSettings& settings, std::string_view input) {
     GeneratedSource result;
     try {
         const int itemPos = RolePosition(settings.DocStyle, kRoleItemName);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "CliTestSupport.h"
+#include "GenerationSettings.h"
+#include "SourceGenerator.h"
 #include "TestSupport.h"
 
 namespace pelmora::test {
@@ -169,6 +171,54 @@ TEST_F(PelmoraGen, HelpExplainsTheCommand) {
     EXPECT_NE(r.out.find("--encoding"), std::string::npos);
     EXPECT_NE(r.out.find("--block"), std::string::npos);
     EXPECT_NE(r.out.find("--class NAME"), std::string::npos);
+}
+
+// Rows of some megabytes: read in parts, generated and written piece by piece, and still the bytes
+// the window's generation gives, for every block, from a file and from standard input, in both
+// encodings.
+TEST_F(PelmoraGen, LargeInputGivesTheSameSourceAsGeneratingWhole) {
+    std::string utf8Rows;
+    for (int i = 0; i < 15000; ++i)
+        utf8Rows += "item" + std::to_string(i) + (i % 3 ? "\t説明\tString\r\n" : "\t[説明]ー\tint\n");
+    // One line longer than a part: it stays whole.
+    utf8Rows += "long" + std::string(1200000, 'x') + "\t長い\tint\r\n";
+    const std::string sjisRows = Sjis(utf8Rows);
+    const pelmora::GeneratedSource whole = pelmora::GenerateSource(pelmora::DefaultSettings(), sjisRows);
+    const std::string all =
+        pelmora::JoinBlocksForCopy({whole.memMember, whole.memConstructor, whole.memGetSet});
+    WriteBytes("rows.tsv", utf8Rows);
+    struct Case {
+        std::string args;
+        const std::string* expectedSjis;
+    };
+    const Case cases[] = {{"--block all", &all},
+                          {"--block member", &whole.memMember},
+                          {"--block constructor", &whole.memConstructor},
+                          {"--block getset", &whole.memGetSet}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const GenResult fromFile = RunGen(c.args + " rows.tsv");
+        EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+        EXPECT_TRUE(fromFile.out == Utf8(*c.expectedSjis)) << fromFile.out.size();
+    }
+    const GenResult fromStdin = RunGen("", utf8Rows);
+    EXPECT_TRUE(fromStdin.out == Utf8(all)) << fromStdin.err;
+    const GenResult cp932 = RunGen("--encoding cp932 --block getset", sjisRows);
+    EXPECT_EQ(cp932.status, 0) << cp932.err;
+    EXPECT_TRUE(cp932.out == whole.memGetSet) << cp932.out.size();
+}
+
+// A character that code page 932 cannot hold, far into the rows (in a later part): its line is
+// counted from the start of the input, and nothing is written.
+TEST_F(PelmoraGen, UnconvertibleCharacterFarIntoTheRowsNamesItsLine) {
+    std::string rows;
+    for (int i = 0; i < 100000; ++i)
+        rows += "item" + std::to_string(i) + "\t説明\tString\r\n";
+    rows += "bad\t\xC2\xA5\tint\r\n";
+    const GenResult r = RunGen("", rows);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("at line 100001, column 5"), std::string::npos) << r.err;
 }
 
 // What only the built program shows.
