@@ -141,21 +141,25 @@ const Tables& GetTables() {
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
+    // One append per character rather than one per byte.
+    char b[4];
+    std::size_t n = 0;
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        b[n++] = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | cp >> 6));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        b[n++] = static_cast<char>(0xC0 | cp >> 6);
+        b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | cp >> 12));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        b[n++] = static_cast<char>(0xE0 | cp >> 12);
+        b[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | cp >> 18));
-        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        b[n++] = static_cast<char>(0xF0 | cp >> 18);
+        b[n++] = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        b[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    out.append(b, n);
 }
 
 // Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when it is not valid UTF-8
@@ -338,6 +342,14 @@ bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bo
     while (i < bytes.size()) {
         // Generated source is mostly ASCII: runs of it are copied whole.
         std::size_t run = i;
+        // Eight bytes at a time while none of them has its high bit set.
+        while (run + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + run, 8);
+            if ((word & 0x8080808080808080ULL) != 0)
+                break;
+            run += 8;
+        }
         while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80)
             ++run;
         if (run > i) {
