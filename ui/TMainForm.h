@@ -62,6 +62,7 @@ class TMainForm : public QWidget {
     QToolButton* btnOpenIni = nullptr;
     QToolButton* btnSaveIni = nullptr;
     QWidget* btnSep01 = nullptr;
+    QToolButton* btnOpenSheet = nullptr;
     QToolButton* btnPaste = nullptr;
     QToolButton* btnAllClear = nullptr;
     QWidget* btnSep02 = nullptr;
@@ -138,6 +139,7 @@ class TMainForm : public QWidget {
     void btnLeftClick();
     void btnOpenIniClick();
     void btnSaveIniClick();
+    void btnOpenSheetClick();
     void btnPasteClick();
     void btnAllClearClick();
     void btnMakeSrcClick();
@@ -178,9 +180,11 @@ class TMainForm : public QWidget {
     void ShowReadFailure(const ReadFailure& failure, const QString& action = QStringLiteral("ソース作成"));
     pelmora::GenerationSettings SettingsShownLossy();
     bool ReadInput(std::string& input, ReadFailure* failure);
+    void OpenSheetFile(const QString& path);
 
     QAction* m_actOpenIni = nullptr;
     QAction* m_actSaveIni = nullptr;
+    QAction* m_actOpenSheet = nullptr;
     QAction* m_actPaste = nullptr;
     QAction* m_actAllClear = nullptr;
     QAction* m_actMakeSrc = nullptr;
