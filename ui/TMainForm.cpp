@@ -167,8 +167,6 @@ void TMainForm::BuildToolBar() {
 }
 
 void TMainForm::BuildMethodPage() {
-    const pelmora::GenerationSettings defaults = pelmora::DefaultSettings();
-
     tabMethod = new QWidget();
     tabMethod->setObjectName(QStringLiteral("tabMethod"));
     PageControl->addTab(tabMethod, QIcon(QStringLiteral(":/icons/tab_method.svg")),
@@ -222,9 +220,6 @@ void TMainForm::BuildMethodPage() {
     lstSelect2->setAccessibleName(QStringLiteral("並び順"));
     lstSelect2->setGeometry(166, 37, 93, 93);
     lstSelect2->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (const std::string& label : defaults.DocStyle) {
-        lstSelect2->addItem(ui::FromCp932(label));
-    }
     connect(btnRight, &QPushButton::clicked, this, &TMainForm::btnRightClick);
     connect(btnLeft, &QPushButton::clicked, this, &TMainForm::btnLeftClick);
 
@@ -246,19 +241,16 @@ void TMainForm::BuildMethodPage() {
                         {QStringLiteral("TAB区切り"), QStringLiteral("カンマ区切り")}, tabMethod);
     grpSeparateStyle->setObjectName(QStringLiteral("grpSeparateStyle"));
     grpSeparateStyle->setGeometry(287, 2, 112, 64);
-    grpSeparateStyle->setItemIndex(static_cast<int>(defaults.Separate));
     grpScopeStyle = new TRadioGroup(QStringLiteral("スコープ形式 { }(&C)"),
                                     {QStringLiteral("改行する"), QStringLiteral("改行しない")}, tabMethod);
     grpScopeStyle->setObjectName(QStringLiteral("grpScopeStyle"));
     grpScopeStyle->setGeometry(404, 2, 125, 64);
-    grpScopeStyle->setItemIndex(static_cast<int>(defaults.Scope));
     grpSetMethod = new TRadioGroup(QStringLiteral("setメソッド　パラメタ値代入仕様(&V)"),
                                    {QStringLiteral("パラメタがnullの場合、代入しない"),
                                     QStringLiteral("パラメタがnullの場合、nullを代入")},
                                    tabMethod);
     grpSetMethod->setObjectName(QStringLiteral("grpSetMethod"));
     grpSetMethod->setGeometry(287, 70, 242, 64);
-    grpSetMethod->setItemIndex(static_cast<int>(defaults.NullCase));
     connect(grpSeparateStyle, &TRadioGroup::itemIndexChanged, this, &TMainForm::grpSeparateStyleClick);
     connect(grpScopeStyle, &TRadioGroup::itemIndexChanged, this, &TMainForm::grpScopeStyleClick);
     connect(grpSetMethod, &TRadioGroup::itemIndexChanged, this, &TMainForm::grpSetMethodClick);
@@ -273,7 +265,6 @@ void TMainForm::BuildMethodPage() {
     edtFixName->setObjectName(QStringLiteral("edtFixName"));
     edtFixName->setAccessibleName(QStringLiteral("固定名"));
     edtFixName->setGeometry(28, 39, 193, 22);
-    edtFixName->setText(ui::FromCp932(defaults.FixName));
     rdoChgName = new QRadioButton(QStringLiteral("項目名の前後に文字を追加する"), grpParameter);
     rdoChgName->setObjectName(QStringLiteral("rdoChgName"));
     rdoChgName->setGeometry(10, 65, 224, 20);
@@ -281,7 +272,6 @@ void TMainForm::BuildMethodPage() {
     edtParamTxt01->setObjectName(QStringLiteral("edtParamTxt01"));
     edtParamTxt01->setAccessibleName(QStringLiteral("項目名の前に付ける文字"));
     edtParamTxt01->setGeometry(28, 87, 65, 22);
-    edtParamTxt01->setText(ui::FromCp932(defaults.ParamPrefix));
     lblParam = new QLabel(QStringLiteral("[項目名]"), grpParameter);
     lblParam->setObjectName(QStringLiteral("lblParam"));
     lblParam->setAlignment(Qt::AlignCenter);
@@ -290,8 +280,6 @@ void TMainForm::BuildMethodPage() {
     edtParamTxt02->setObjectName(QStringLiteral("edtParamTxt02"));
     edtParamTxt02->setAccessibleName(QStringLiteral("項目名の後に付ける文字"));
     edtParamTxt02->setGeometry(151, 87, 65, 22);
-    edtParamTxt02->setText(ui::FromCp932(defaults.ParamSuffix));
-    (defaults.ParamNameType == pelmora::ParamNaming::FixedName ? rdoFixName : rdoChgName)->setChecked(true);
     // A radio button's handler runs when it becomes selected; clicking the selected one runs none.
     connect(rdoFixName, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
@@ -315,8 +303,6 @@ void TMainForm::BuildMethodPage() {
 }
 
 void TMainForm::BuildCommentPage() {
-    const pelmora::GenerationSettings defaults = pelmora::DefaultSettings();
-
     tabComment = new QWidget();
     tabComment->setObjectName(QStringLiteral("tabComment"));
     PageControl->addTab(tabComment, QIcon(QStringLiteral(":/icons/tab_comment.svg")),
@@ -340,9 +326,6 @@ void TMainForm::BuildCommentPage() {
     lblCommentGet->setBuddy(memGetMethod);
     lblCommentSet->setBuddy(memSetMethod);
 
-    memMember->setPlainText(ui::MemoFromCp932(defaults.CommentMember));
-    memGetMethod->setPlainText(ui::MemoFromCp932(defaults.CommentGet));
-    memSetMethod->setPlainText(ui::MemoFromCp932(defaults.CommentSet));
     connect(memMember, &QPlainTextEdit::textChanged, this, &TMainForm::memMemberChange);
     connect(memGetMethod, &QPlainTextEdit::textChanged, this, &TMainForm::memGetMethodChange);
     connect(memSetMethod, &QPlainTextEdit::textChanged, this, &TMainForm::memSetMethodChange);
@@ -405,17 +388,12 @@ void TMainForm::FormCreate(const StartOptions& options) {
 }
 
 void TMainForm::InitDefaults() {
-    const pelmora::GenerationSettings defaults = pelmora::DefaultSettings();
     StringGrid->setColumnWidth(0, 80);
     StringGrid->setColumnWidth(1, 80);
     StringGrid->setColumnWidth(2, 74);
-    for (int row = 0; row < TStringGrid::kRowCount; ++row) {
-        const pelmora::TypeRow& r = defaults.TypeTable[static_cast<std::size_t>(row)];
-        StringGrid->setCell(0, row, ui::FromCp932(r.DataType));
-        StringGrid->setCell(1, row, ui::FromCp932(r.Notation));
-        StringGrid->setCell(2, row, ui::FromCp932(r.InitValue));
-    }
-    rdoChgNameClick();
+    // The layout leaves every editor empty: the defaults reach them the way a settings file does,
+    // so there is one mapping from settings to controls.
+    ShowSettings(pelmora::DefaultSettings());
     memPaste->clear();
 }
 
@@ -586,14 +564,36 @@ QList<TSrcForm*> TMainForm::SrcForms() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reading and showing the settings.
+// The settings and their editors: SettingsShown reads every setting from its control,
+// ShowSettings writes every setting into its control. There is no other mapping.
 
 namespace {
 
+bool ControlTextToCp932(const QString& text, std::string& out, bool memo,
+                        pelmora::cp932::ConversionError* error) {
+    return memo ? ui::MemoToCp932(text, out, error) : ui::ToCp932(text, out, error);
+}
+
+// One control's text in code page 932. A character without a code either refuses the whole read,
+// `failure` saying where it stands, or is left out.
 bool Convert(const QString& text, std::string& out, QWidget* control, const QString& place,
-             ReadFailure* failure, bool memo = false) {
+             ReadFailure* failure, Unmappable mode, bool memo = false) {
     pelmora::cp932::ConversionError error;
-    if (memo ? ui::MemoToCp932(text, out, &error) : ui::ToCp932(text, out, &error)) {
+    if (ControlTextToCp932(text, out, memo, &error)) {
+        return true;
+    }
+    if (mode == Unmappable::Drop) {
+        QString kept;
+        for (const char32_t cp : text.toUcs4()) {
+            std::string one;
+            const QString ch = QString::fromUcs4(&cp, 1);
+            if (ui::ToCp932(ch, one)) {
+                kept += ch;
+            }
+        }
+        if (!ControlTextToCp932(kept, out, memo, nullptr)) {
+            out.clear();
+        }
         return true;
     }
     if (failure) {
@@ -609,14 +609,18 @@ bool Convert(const QString& text, std::string& out, QWidget* control, const QStr
 
 } // namespace
 
-std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure* failure) {
+std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure* failure, Unmappable mode) {
     StringGrid->commitOpenEditor();
+    const auto read = [failure, mode](const QString& text, std::string& out, QWidget* control,
+                                      const QString& place, bool memo = false) {
+        return Convert(text, out, control, place, failure, mode, memo);
+    };
     pelmora::GenerationSettings s;
     s.DocStyle.reserve(static_cast<std::size_t>(lstSelect2->count()));
     for (int i = 0; i < lstSelect2->count(); ++i) {
         std::string entry;
-        if (!Convert(lstSelect2->item(i)->text(), entry, lstSelect2,
-                     QStringLiteral("仕様書項目の並び（並び順の%1番目）").arg(i + 1), failure)) {
+        if (!read(lstSelect2->item(i)->text(), entry, lstSelect2,
+                  QStringLiteral("仕様書項目の並び（並び順の%1番目）").arg(i + 1))) {
             if (failure) {
                 failure->line = i + 1;
                 failure->position = -1;
@@ -630,11 +634,11 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
     s.NullCase = static_cast<pelmora::NullCaseRule>(std::max(0, grpSetMethod->itemIndex()));
     s.ParamNameType =
         rdoFixName->isChecked() ? pelmora::ParamNaming::FixedName : pelmora::ParamNaming::PrefixAndSuffix;
-    if (!Convert(edtFixName->text(), s.FixName, edtFixName, QStringLiteral("固定名"), failure) ||
-        !Convert(edtParamTxt01->text(), s.ParamPrefix, edtParamTxt01,
-                 QStringLiteral("項目名の前に付ける文字"), failure) ||
-        !Convert(edtParamTxt02->text(), s.ParamSuffix, edtParamTxt02,
-                 QStringLiteral("項目名の後に付ける文字"), failure)) {
+    if (!read(edtFixName->text(), s.FixName, edtFixName, QStringLiteral("固定名")) ||
+        !read(edtParamTxt01->text(), s.ParamPrefix, edtParamTxt01,
+              QStringLiteral("項目名の前に付ける文字")) ||
+        !read(edtParamTxt02->text(), s.ParamSuffix, edtParamTxt02,
+              QStringLiteral("項目名の後に付ける文字"))) {
         return std::nullopt;
     }
     static const char* const kColumnNames[] = {"データ型", "表記方法", "初期値"};
@@ -646,7 +650,7 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
                                            : QStringLiteral("データ型と初期値（%1行目の「%2」）")
                                                  .arg(row)
                                                  .arg(QString::fromUtf8(kColumnNames[col]));
-            if (!Convert(StringGrid->cell(col, row), *cells[col], StringGrid, place, failure)) {
+            if (!read(StringGrid->cell(col, row), *cells[col], StringGrid, place)) {
                 if (failure) {
                     failure->cellRow = row;
                     failure->cellCol = col;
@@ -655,12 +659,12 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
             }
         }
     }
-    if (!Convert(ui::AreaText(memMember), s.CommentMember, memMember,
-                 QStringLiteral("メンバ宣言部のコメント"), failure, true) ||
-        !Convert(ui::AreaText(memGetMethod), s.CommentGet, memGetMethod,
-                 QStringLiteral("getメソッド部分のコメント"), failure, true) ||
-        !Convert(ui::AreaText(memSetMethod), s.CommentSet, memSetMethod,
-                 QStringLiteral("setメソッド部分のコメント"), failure, true)) {
+    if (!read(ui::AreaText(memMember), s.CommentMember, memMember, QStringLiteral("メンバ宣言部のコメント"),
+              true) ||
+        !read(ui::AreaText(memGetMethod), s.CommentGet, memGetMethod,
+              QStringLiteral("getメソッド部分のコメント"), true) ||
+        !read(ui::AreaText(memSetMethod), s.CommentSet, memSetMethod,
+              QStringLiteral("setメソッド部分のコメント"), true)) {
         return std::nullopt;
     }
     s.Modified = FModified;
@@ -668,7 +672,8 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
 }
 
 bool TMainForm::ReadInput(std::string& input, ReadFailure* failure) {
-    return Convert(ui::AreaText(memPaste), input, memPaste, QStringLiteral("ソース作成元"), failure, true);
+    return Convert(ui::AreaText(memPaste), input, memPaste, QStringLiteral("ソース作成元"), failure,
+                   Unmappable::Refuse, true);
 }
 
 void TMainForm::ShowReadFailure(const ReadFailure& failure, const QString& action) {
@@ -894,60 +899,7 @@ const QStringList& SaveFilters() {
     return filters;
 }
 
-// Code page 932 text of a control, leaving out what has no code. Only used to tell which controls
-// a load changes, so a control holding such a character keeps it unless the file sets it.
-std::string Cp932Lossy(const QString& text, bool memo) {
-    std::string out;
-    if (memo ? ui::MemoToCp932(text, out) : ui::ToCp932(text, out)) {
-        return out;
-    }
-    out.clear();
-    QString kept;
-    for (const char32_t cp : text.toUcs4()) {
-        std::string one;
-        const QString ch = QString::fromUcs4(&cp, 1);
-        if (ui::ToCp932(ch, one)) {
-            kept += ch;
-        }
-    }
-    if (memo) {
-        ui::MemoToCp932(kept, out);
-    } else {
-        ui::ToCp932(kept, out);
-    }
-    return out;
-}
-
 } // namespace
-
-pelmora::GenerationSettings TMainForm::SettingsShownLossy() {
-    if (std::optional<pelmora::GenerationSettings> exact = SettingsShown()) {
-        return *exact;
-    }
-    pelmora::GenerationSettings s;
-    for (int i = 0; i < lstSelect2->count(); ++i) {
-        s.DocStyle.push_back(Cp932Lossy(lstSelect2->item(i)->text(), false));
-    }
-    s.Separate = static_cast<pelmora::SeparatorStyle>(std::max(0, grpSeparateStyle->itemIndex()));
-    s.Scope = static_cast<pelmora::ScopeStyle>(std::max(0, grpScopeStyle->itemIndex()));
-    s.NullCase = static_cast<pelmora::NullCaseRule>(std::max(0, grpSetMethod->itemIndex()));
-    s.ParamNameType =
-        rdoFixName->isChecked() ? pelmora::ParamNaming::FixedName : pelmora::ParamNaming::PrefixAndSuffix;
-    s.FixName = Cp932Lossy(edtFixName->text(), false);
-    s.ParamPrefix = Cp932Lossy(edtParamTxt01->text(), false);
-    s.ParamSuffix = Cp932Lossy(edtParamTxt02->text(), false);
-    for (int row = 0; row < TStringGrid::kRowCount; ++row) {
-        pelmora::TypeRow& r = s.TypeTable[static_cast<std::size_t>(row)];
-        r.DataType = Cp932Lossy(StringGrid->cell(0, row), false);
-        r.Notation = Cp932Lossy(StringGrid->cell(1, row), false);
-        r.InitValue = Cp932Lossy(StringGrid->cell(2, row), false);
-    }
-    s.CommentMember = Cp932Lossy(ui::AreaText(memMember), true);
-    s.CommentGet = Cp932Lossy(ui::AreaText(memGetMethod), true);
-    s.CommentSet = Cp932Lossy(ui::AreaText(memSetMethod), true);
-    s.Modified = FModified;
-    return s;
-}
 
 QString TMainForm::DefaultSettingsPath() {
     const std::filesystem::path exe = ToPath(QCoreApplication::applicationFilePath());
@@ -965,7 +917,9 @@ bool TMainForm::LoadSettings(const QString& path) {
     if (path.isEmpty()) {
         return false;
     }
-    const pelmora::GenerationSettings before = SettingsShownLossy();
+    // What the controls show, characters without a code left out: ShowSettings then writes only
+    // the controls the file changes, and such a character survives where the file is silent.
+    const pelmora::GenerationSettings before = *SettingsShown(nullptr, Unmappable::Drop);
     pelmora::GenerationSettings loaded = before;
     const pelmora::LoadResult result = pelmora::LoadSettings(ToPath(path), loaded);
     switch (result.reached) {

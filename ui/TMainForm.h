@@ -49,6 +49,12 @@ struct ReadFailure {
     int cellCol = -1;
 };
 
+// What reading the settings from the controls does with a character that code page 932 cannot hold.
+enum class Unmappable {
+    Refuse, // no settings: the failure says where the character stands
+    Drop,   // the character is left out; only for telling which controls a load changes
+};
+
 class TMainForm : public QWidget {
     Q_OBJECT
   public:
@@ -111,9 +117,12 @@ class TMainForm : public QWidget {
     bool Modified() const { return FModified; }
 
     // The settings as the controls show them this moment (an open type-table cell editor
-    // included), in code page 932. nullopt when a character has no code; `failure` says where.
-    std::optional<pelmora::GenerationSettings> SettingsShown(ReadFailure* failure = nullptr);
-    // Fills the editors; their change handlers run as for any change (Modified gets set).
+    // included), in code page 932: the one way from the controls to the settings. With Refuse,
+    // nullopt when a character has no code, `failure` saying where; with Drop, never nullopt.
+    std::optional<pelmora::GenerationSettings> SettingsShown(ReadFailure* failure = nullptr,
+                                                             Unmappable mode = Unmappable::Refuse);
+    // Fills the editors, the one way from the settings to the controls (the defaults at start
+    // included); their change handlers run as for any change (Modified gets set).
     // With `before`, only the text controls whose value differs from it are written.
     void ShowSettings(const pelmora::GenerationSettings& settings,
                       const pelmora::GenerationSettings* before = nullptr);
@@ -178,7 +187,6 @@ class TMainForm : public QWidget {
     void BuildSourcePage();
     void ShowPage(QWidget* page);
     void ShowReadFailure(const ReadFailure& failure, const QString& action = QStringLiteral("ソース作成"));
-    pelmora::GenerationSettings SettingsShownLossy();
     bool ReadInput(std::string& input, ReadFailure* failure);
     void OpenSheetFile(const QString& path);
 

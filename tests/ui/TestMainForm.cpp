@@ -13,12 +13,11 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
 
-#include "ScriptedPrompts.h"
+#include "MainFormTest.h"
 #include "TByteLimitEdit.h"
 #include "THelpForm.h"
 #include "TMainForm.h"
@@ -41,28 +40,11 @@ const QString kExample1GetSet = QStringLiteral(
 
 } // namespace
 
-class TestMainForm : public QObject {
+// Start() gives a main window beside an empty folder: no settings file, the defaults.
+class TestMainForm : public MainFormTest {
     Q_OBJECT
 
-  private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<TMainForm> m_form;
-
-    // A main window started beside an empty folder: no settings file, the defaults.
-    TMainForm* Start() {
-        m_prompts = std::make_unique<ScriptedPrompts>();
-        m_form = StartMainForm(m_prompts.get(), m_dir.filePath(QStringLiteral("Pelmora.ini")));
-        return m_form.get();
-    }
-
   private slots:
-    void init() { QVERIFY(m_dir.isValid()); }
-    void cleanup() {
-        m_form.reset();
-        m_prompts.reset();
-    }
-
     void startsWithDefaultsAndSettingsPageInFront() {
         TMainForm* f = Start();
         QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));

@@ -9,13 +9,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <memory>
 
-#include "ScriptedPrompts.h"
+#include "MainFormTest.h"
 #include "TByteLimitEdit.h"
 #include "TMainForm.h"
 #include "TRadioGroup.h"
@@ -39,20 +38,10 @@ QString Selected(const QListWidget* list) {
 
 } // namespace
 
-class TestSettingsEditing : public QObject {
+class TestSettingsEditing : public MainFormTest {
     Q_OBJECT
 
   private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<TMainForm> m_form;
-
-    TMainForm* Start() {
-        m_prompts = std::make_unique<ScriptedPrompts>();
-        m_form = StartMainForm(m_prompts.get(), m_dir.filePath(QStringLiteral("Pelmora.ini")));
-        return m_form.get();
-    }
-
     // Runs a script of steps on the column-order editor: "c<n>" selects candidate n, "c-" clears
     // the candidate selection, "o<n>" selects order entry n, "o-" clears it, "R" adds, "L" removes.
     void Run(TMainForm* f, const QString& script) {
@@ -74,12 +63,6 @@ class TestSettingsEditing : public QObject {
     }
 
   private slots:
-    void init() { QVERIFY(m_dir.isValid()); }
-    void cleanup() {
-        m_form.reset();
-        m_prompts.reset();
-    }
-
     void columnOrderEditor_data() {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("order");    // entries after the script, comma-joined

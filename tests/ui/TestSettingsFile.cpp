@@ -10,13 +10,12 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
 
 #include "Cp932.h"
-#include "ScriptedPrompts.h"
+#include "MainFormTest.h"
 #include "SourceGenerator.h"
 #include "TByteLimitEdit.h"
 #include "TMainForm.h"
@@ -28,6 +27,7 @@ namespace {
 
 const QString kSaveQuestion = QStringLiteral("現在開いているファイルを保存しますか？");
 const QString kCloseQuestion = QStringLiteral("設定した情報が保存されていません。保存しますか？");
+const QString kCannotRead = QStringLiteral("設定ファイルを読み込めませんでした。\r\n");
 
 // Writes a settings file from UTF-8 text with LF line ends, as code page 932 with CR LF.
 void WriteIni(const QString& path, const QString& text) {
@@ -66,38 +66,12 @@ const QString kSample = QStringLiteral("[Option]\n"
 
 } // namespace
 
-class TestSettingsFile : public QObject {
+class TestSettingsFile : public MainFormTest {
     Q_OBJECT
 
-  private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<TMainForm> m_form;
-
-    QString Path(const QString& name) const { return m_dir->filePath(name); }
-
-    TMainForm* Start(const QString& settingsPath) {
-        m_prompts = std::make_unique<ScriptedPrompts>();
-        StartOptions options;
-        options.settingsPath = settingsPath;
-        m_form = std::make_unique<TMainForm>(m_prompts.get(), options);
-        m_form->show();
-        return m_form.get();
-    }
-
   private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-    }
-    void cleanup() {
-        m_form.reset();
-        m_prompts.reset();
-        m_dir.reset();
-    }
-
     void startsWithoutASettingsFile() {
-        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        TMainForm* f = Start();
         QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));
         QVERIFY(!f->Modified());
         QVERIFY(f->IniFilePath().isEmpty());
@@ -109,7 +83,7 @@ class TestSettingsFile : public QObject {
     void startsWithTheSettingsFileBesideTheProgram() {
         const QString ini = Path(QStringLiteral("Pelmora.ini"));
         WriteIni(ini, kSample);
-        TMainForm* f = Start(ini);
+        TMainForm* f = Start();
         QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora (%1)").arg(ini));
         QVERIFY(!f->Modified());
         QCOMPARE(f->IniFilePath(), ini);
@@ -138,8 +112,9 @@ class TestSettingsFile : public QObject {
     void startWithAnUnreadableFileSaysSoAndKeepsTheDefaults() {
         const QString ini = Path(QStringLiteral("Pelmora.ini"));
         QVERIFY(QDir().mkpath(ini)); // a folder where the file should be
-        TMainForm* f = Start(ini);
+        TMainForm* f = Start();
         QCOMPARE(m_prompts->errors().size(), 1);
+        QVERIFY(m_prompts->errors().first().startsWith(kCannotRead));
         QVERIFY(m_prompts->errors().first().contains(ini));
         QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));
         QVERIFY(f->IniFilePath().isEmpty());
@@ -163,7 +138,7 @@ class TestSettingsFile : public QObject {
         QFETCH(bool, saved);
         const QString ini = Path(QStringLiteral("Pelmora.ini"));
         WriteIni(ini, kSample);
-        TMainForm* f = Start(ini);
+        TMainForm* f = Start();
         if (modify) {
             f->grpSeparateStyle->item(0)->click();
         }
@@ -183,7 +158,7 @@ class TestSettingsFile : public QObject {
     }
 
     void openLoadsTheChosenFileWithoutAQuestionWhenNoFileIsOpen() {
-        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        TMainForm* f = Start();
         f->edtParamTxt01->setText(QStringLiteral("changed"));
         QVERIFY(f->Modified());
         const QString other = Path(QStringLiteral("other.conf"));
@@ -198,13 +173,14 @@ class TestSettingsFile : public QObject {
     }
 
     void openOfAnUnreadableFileChangesNothing() {
-        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        TMainForm* f = Start();
         f->edtParamTxt01->setText(QStringLiteral("changed"));
         const QString folder = Path(QStringLiteral("folder.ini"));
         QVERIFY(QDir().mkpath(folder));
         m_prompts->openNames = {folder};
         f->btnOpenIni->click();
         QCOMPARE(m_prompts->errors().size(), 1);
+        QVERIFY(m_prompts->errors().first().startsWith(kCannotRead));
         QVERIFY(m_prompts->errors().first().contains(folder));
         QVERIFY(f->Modified());
         QCOMPARE(f->windowTitle(), QStringLiteral("Pelmora"));
@@ -212,8 +188,29 @@ class TestSettingsFile : public QObject {
         QCOMPARE(f->edtParamTxt01->text(), QStringLiteral("changed"));
     }
 
+    void openKeepsACharacterWithoutACodeWhereTheFileIsSilent() {
+        TMainForm* f = Start();
+        // The sample sets the fixed name and the type table's first column, not its second.
+        f->StringGrid->setCell(1, 5, QStringLiteral("X\u00e9Y"));
+        f->edtFixName->setText(QStringLiteral("p\u00e9"));
+        QVERIFY(!f->SettingsShown().has_value());
+        const std::optional<pelmora::GenerationSettings> dropped =
+            f->SettingsShown(nullptr, Unmappable::Drop);
+        QVERIFY(dropped.has_value());
+        QCOMPARE(dropped->TypeTable[5].Notation, std::string("XY"));
+        QCOMPARE(dropped->FixName, std::string("p"));
+        const QString other = Path(QStringLiteral("other.ini"));
+        WriteIni(other, kSample);
+        m_prompts->openNames = {other};
+        f->btnOpenIni->click();
+        QVERIFY(m_prompts->errors().isEmpty());
+        QCOMPARE(f->IniFilePath(), other);
+        QCOMPARE(f->StringGrid->cell(1, 5), QStringLiteral("X\u00e9Y"));
+        QCOMPARE(f->edtFixName->text(), QStringLiteral("value"));
+    }
+
     void saveWritesExactlyTheNameTyped() {
-        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        TMainForm* f = Start();
         f->grpScopeStyle->item(0)->click();
         const QString name = Path(QStringLiteral("mysettings"));
         m_prompts->saveNames = {name};
@@ -235,7 +232,7 @@ class TestSettingsFile : public QObject {
     }
 
     void failedSaveSaysWhyAndKeepsModified() {
-        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        TMainForm* f = Start();
         f->grpScopeStyle->item(0)->click();
         WriteIni(Path(QStringLiteral("plain.txt")), QStringLiteral("x"));
         const QString target = Path(QStringLiteral("plain.txt/settings.ini")); // a file used as a folder
@@ -270,7 +267,7 @@ class TestSettingsFile : public QObject {
         QFETCH(QString, saveName);
         QFETCH(bool, closed);
         QFETCH(bool, modifiedAfter);
-        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        TMainForm* f = Start();
         QSignalSpy ended(f, &TMainForm::FormClosed);
         f->memSetMethod->setPlainText(QStringLiteral("changed"));
         m_prompts->answers = {static_cast<Prompts::Answer>(answer)};
@@ -291,13 +288,13 @@ class TestSettingsFile : public QObject {
     }
 
     void unmodifiedWindowClosesWithoutAQuestion() {
-        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        TMainForm* f = Start();
         QVERIFY(f->close());
         QVERIFY(m_prompts->asked.isEmpty());
     }
 
     void settingsSurviveSaveAndANewStart() {
-        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        TMainForm* f = Start();
         f->show();
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f));
