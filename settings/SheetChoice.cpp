@@ -21,12 +21,12 @@ std::optional<SheetChoice> ReadSheetChoice(const IniFile& ini) {
     return choice;
 }
 
-IniStatus StoreSheetChoice(const SheetChoice& choice, IniFile& ini) {
+WriteStatus StoreSheetChoice(const SheetChoice& choice, IniFile& ini) {
     IniFile updated = ini;
     updated.EraseSection(kSectionSheetFile);
     for (const auto& [key, value] :
          {std::pair{kKeyFile, &choice.file}, {kKeySheet, &choice.sheet}, {kKeyRange, &choice.range}}) {
-        if (IniStatus status = updated.WriteString(kSectionSheetFile, key, *value); !status)
+        if (WriteStatus status = updated.WriteString(kSectionSheetFile, key, *value); !status)
             return status;
     }
     ini = std::move(updated);
@@ -54,9 +54,9 @@ SaveResult SaveSheetChoice(const std::filesystem::path& path, const SheetChoice&
     if (read.status == FileReadResult::Status::Failed)
         return failed(read.reason);
     IniFile ini = IniFile::Parse(read.bytes);
-    if (IniStatus status = StoreSheetChoice(choice, ini); !status)
-        return failed(status.message);
-    if (FileWriteResult written = ReplaceFileAtomically(path, ini.Serialize()); !written)
+    if (WriteStatus status = StoreSheetChoice(choice, ini); !status)
+        return failed(status.reason);
+    if (WriteStatus written = ReplaceFileAtomically(path, ini.Serialize()); !written)
         return failed(written.reason);
     return {};
 }

@@ -27,7 +27,7 @@ struct SheetChoice {
 // section or its file key is missing.
 std::optional<SheetChoice> ReadSheetChoice(const IniFile& ini);
 // Replaces the section whole.
-[[nodiscard]] IniStatus StoreSheetChoice(const SheetChoice& choice, IniFile& ini);
+[[nodiscard]] WriteStatus StoreSheetChoice(const SheetChoice& choice, IniFile& ini);
 
 // The same on a settings file on disk. Saving rewrites the file with only this section changed,
 // atomically, and refuses to create a file that is not there: a settings file is made by the

@@ -53,7 +53,7 @@ TEST(SheetChoiceFile, SavedBesideTheSettingsAndIgnoredByThem) {
                                                "\r\nSheet=" + Sjis("設計書") + "\r\nRange=B2:H8\r\n");
     // The settings read as before, and their own save keeps the section.
     GenerationSettings loaded = DefaultSettings();
-    ASSERT_TRUE(LoadSettings(path, loaded).complete());
+    ASSERT_TRUE(LoadSettings(path, loaded).Complete());
     EXPECT_EQ(loaded, DefaultSettings());
     ASSERT_TRUE(SaveSettings(path, loaded));
     EXPECT_EQ(LoadSheetChoice(path), choice);
