@@ -1,10 +1,16 @@
 // Throughput and memory of generation and of the code page 932 conversion.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "CompiledGenerator.h"
 #include "Cp932.h"
 #include "GenerationSettings.h"
 #include "HeapCounter.h"
@@ -43,6 +49,71 @@ std::string MakeRows(int count) {
     }
     return rows;
 }
+
+// The realistic mix: Japanese descriptions, types in and out of the table, and every few rows an
+// empty cell or a cell beyond the column order (an ignored column).
+std::string MakeMixedRows(int count) {
+    std::string rows = MakeRows(count);
+    std::string mixed;
+    mixed.reserve(rows.size() + static_cast<std::size_t>(count) * 8);
+    int row = 0;
+    cp932::ForEachLine(rows, [&](std::string_view line) {
+        std::string l(line);
+        if (row % 4 == 1)
+            l.append("\t").append(Sjis("備考欄"));
+        else if (row % 4 == 3)
+            l.insert(l.find('\t'), "\t");
+        mixed += l;
+        mixed += "\r\n";
+        ++row;
+    });
+    return mixed;
+}
+
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The engine against memcpy of the same bytes, each timed in CPU seconds in every iteration, one
+// right after the other, so both see the same machine load. Settings compiled once and blocks
+// reused, as a caller that generates again does; memcpy copies into a buffer touched before.
+void BM_EngineVsMemcpy(benchmark::State& state) {
+    const GenerationSettings settings = DefaultSettings();
+    const CompiledSettings compiled(settings);
+    const std::string input = MakeMixedRows(static_cast<int>(state.range(0)));
+    GeneratedSource out;
+    GenerateSource(compiled, input, out);
+    const std::string source = out.memMember + out.memConstructor + out.memGetSet;
+    std::string target(source.size(), '\0');
+    std::vector<double> engine, copy;
+    for (auto _ : state) {
+        const double t0 = CpuSeconds();
+        GenerateSource(compiled, input, out);
+        benchmark::DoNotOptimize(out.memGetSet.data());
+        const double t1 = CpuSeconds();
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+        const double t2 = CpuSeconds();
+        engine.push_back(t1 - t0);
+        copy.push_back(t2 - t1);
+    }
+    const double bytes = static_cast<double>(source.size());
+    const double e = Median(engine), c = Median(copy);
+    state.counters["output_MB"] = bytes / 1e6;
+    state.counters["engine_GB/cpu_s"] = bytes / e / 1e9;
+    state.counters["memcpy_GB/cpu_s"] = bytes / c / 1e9;
+    state.counters["engine/memcpy_time"] = e / c;
+    state.SetBytesProcessed(static_cast<int64_t>(source.size()) * state.iterations());
+}
+BENCHMARK(BM_EngineVsMemcpy)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateSource(benchmark::State& state) {
     const GenerationSettings settings = DefaultSettings();

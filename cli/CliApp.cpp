@@ -1,15 +1,24 @@
 #include "CliApp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "ClassGenerator.h"
+#include "CompiledGenerator.h"
 #include "Cp932.h"
 #include "FileAccess.h"
 #include "GenerationSettings.h"
@@ -24,6 +33,8 @@ constexpr const char* kHelp =
     R"(pelmora-gen - turn rows copied from a Japanese design sheet into JavaBean source
 
 usage: pelmora-gen [OPTIONS] [FILE|-]
+       pelmora-gen --class NAME [--package P] [--class-comment TEXT] [--out DIR]
+                   [OPTIONS] [FILE|-]
 
 Reads the rows (one per line, cells separated by tabs, or by commas when the
 settings say so) from FILE, or from standard input when FILE is "-" or missing,
@@ -47,13 +58,31 @@ Options:
                            command writes them, and generate nothing; keys and
                            sections of an existing FILE that Pelmora does not use
                            are kept
+  --class NAME             write one whole Java class named NAME instead of the
+                           blocks: the class template of the settings filled
+                           with the package, the imports the member types need,
+                           the class description, the members, a constructor
+                           holding the initialisations and the get/set methods
+  --package P              the class's package (default: none)
+  --class-comment TEXT     the class description put in its Javadoc
+  --out DIR                write the class to DIR/NAME.java (replaced whole and
+                           atomically; missing folders are made) instead of
+                           standard output
+  --line-ends crlf|lf      line ends of the output (default crlf)
   --help                   show this help and exit
+
+NAME, P and TEXT are read as UTF-8 whatever --encoding says. NAME and P must be
+valid Java names (identifiers, not keywords; P dotted), and TEXT one line
+without "*/"; otherwise it is a usage error and nothing is written. The class
+has the encoding of --encoding: UTF-8, or cp932 (javac's windows-31j).
 
 Exit status: 0 on success, 1 when the input cannot be used (unreadable file, a
 character code page 932 cannot hold, a settings file that is missing, unreadable
 or whose column order has no "項目名" column, a settings file that cannot be
-saved), 2 for a usage error. Nothing is written to standard output when the
-command fails.
+saved), 2 for a usage error. The rows are all read and checked before anything
+is written: when they cannot be used, nothing is written to standard output. The
+source is written while it is generated, so a standard output that fails part
+way (a full disk) keeps what was written before; the status is then 1.
 )";
 
 enum class Block { All, Member, Constructor, GetSet };
@@ -65,6 +94,10 @@ struct Options {
     std::string file = "-";
     std::optional<std::string> settingsFile;     // --settings
     std::optional<std::string> saveSettingsFile; // --save-settings
+    bool blockGiven = false;
+    std::optional<ClassInfo> classInfo; // --class with --package and --class-comment (code page 932)
+    std::optional<std::string> outDir;  // --out
+    LineEnds lineEnds = LineEnds::CrLf;
 };
 
 struct UsageError {
@@ -84,9 +117,39 @@ std::optional<std::string> TakeValue(std::string_view arg, std::string_view name
     return std::nullopt;
 }
 
+// A command-line text (UTF-8, as the shell passes it) in code page 932, for the engine.
+std::string ArgumentToCp932(std::string_view option, const std::string& value) {
+    std::string out;
+    cp932::ConversionError ce;
+    if (!cp932::FromUtf8(value, out, &ce))
+        throw UsageError{std::string(option) + " '" + value + "': " + ce.message};
+    return out;
+}
+
+// Why a class name or package is refused, in the words of the Java language.
+std::string NameFault(std::string_view option, const std::string& value, const JavaNameCheck& check) {
+    const std::string what = std::string(option) + " '" + value + "' is not a valid Java ";
+    const std::string kind = option == "--class" ? "class name" : "package name";
+    switch (check.fault) {
+    case JavaNameFault::Empty:
+        return what + kind + (option == "--class" ? ": it is empty" : ": a part between dots is empty");
+    case JavaNameFault::NotIdentifier:
+        return what + kind + ": '" + cp932::ToUtf8Lossy(check.subject) +
+               "' cannot stand there in a Java identifier";
+    case JavaNameFault::Keyword:
+        return what + kind + ": '" + check.subject + "' is a Java keyword";
+    case JavaNameFault::RestrictedType:
+        return what + kind + ": '" + check.subject + "' cannot name a class";
+    case JavaNameFault::None:
+        break;
+    }
+    return what + kind;
+}
+
 Options ParseArgs(const std::vector<std::string>& args) {
     Options o;
     bool haveFile = false;
+    std::optional<std::string> className, package, classComment;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -99,6 +162,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
             else
                 throw UsageError{"unknown encoding '" + *v + "' (use utf-8 or cp932)"};
         } else if (auto b = TakeValue(arg, "--block", i, args)) {
+            o.blockGiven = true;
             if (*b == "all")
                 o.block = Block::All;
             else if (*b == "member")
@@ -113,6 +177,21 @@ Options ParseArgs(const std::vector<std::string>& args) {
             o.settingsFile = std::move(*f);
         } else if (auto f = TakeValue(arg, "--save-settings", i, args)) {
             o.saveSettingsFile = std::move(*f);
+        } else if (auto v = TakeValue(arg, "--class", i, args)) {
+            className = std::move(*v);
+        } else if (auto v = TakeValue(arg, "--package", i, args)) {
+            package = std::move(*v);
+        } else if (auto v = TakeValue(arg, "--class-comment", i, args)) {
+            classComment = std::move(*v);
+        } else if (auto v = TakeValue(arg, "--out", i, args)) {
+            o.outDir = std::move(*v);
+        } else if (auto v = TakeValue(arg, "--line-ends", i, args)) {
+            if (*v == "crlf" || *v == "CRLF")
+                o.lineEnds = LineEnds::CrLf;
+            else if (*v == "lf" || *v == "LF")
+                o.lineEnds = LineEnds::Lf;
+            else
+                throw UsageError{"unknown line ends '" + *v + "' (use crlf or lf)"};
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError{"unknown option '" + std::string(arg) + "'"};
         } else {
@@ -124,40 +203,264 @@ Options ParseArgs(const std::vector<std::string>& args) {
     }
     if (o.saveSettingsFile && haveFile)
         throw UsageError{"--save-settings generates nothing: give no input file with it"};
+    if (!className && (package || classComment || o.outDir))
+        throw UsageError{"--package, --class-comment and --out belong to --class"};
+    if (className) {
+        if (o.blockGiven)
+            throw UsageError{"--block cannot go with --class, which writes the whole class"};
+        if (o.saveSettingsFile)
+            throw UsageError{"--save-settings generates nothing: give no --class with it"};
+        // Names are checked before any input is read, so nothing is written for a bad one.
+        ClassInfo info;
+        info.name = ArgumentToCp932("--class", *className);
+        info.package = ArgumentToCp932("--package", package.value_or(""));
+        info.description = ArgumentToCp932("--class-comment", classComment.value_or(""));
+        const ClassCheck check = CheckClassInfo(info, {});
+        switch (check.problem) {
+        case ClassProblem::None:
+        case ClassProblem::NameTakenByImport:
+            break;
+        case ClassProblem::ClassName:
+            throw UsageError{NameFault("--class", *className, check.name)};
+        case ClassProblem::PackageName:
+            throw UsageError{NameFault("--package", *package, check.name)};
+        case ClassProblem::DescriptionLineBreak:
+            throw UsageError{"--class-comment must be one line"};
+        case ClassProblem::DescriptionEndsComment:
+            throw UsageError{"--class-comment must not hold \"*/\", which would end the class's Javadoc"};
+        }
+        o.classInfo = std::move(info);
+    }
     return o;
 }
 
-bool ReadAll(const Options& o, std::istream& in, std::string& data, std::string& error) {
+// The rows as read, in parts that each end just after a line break (the last part excepted), so
+// that no line, and no character, is split between two parts. Parts are kept instead of one text:
+// a text grown by doubling would need up to three times the input for a moment.
+struct Input {
+    std::vector<std::string> parts;
+};
+
+// Reads everything from `readSome` (which returns the bytes read into its buffer, 0 at the end)
+// into parts of about kPartBytes, handing each whole part to `take`.
+constexpr std::size_t kPartBytes = 1 << 20;
+
+template <typename ReadSome, typename Take> bool ReadParts(ReadSome&& readSome, Take&& take) {
+    std::string pending;
+    std::string buf(kPartBytes, '\0');
+    for (;;) {
+        const std::size_t n = readSome(buf.data(), buf.size());
+        if (n == static_cast<std::size_t>(-1))
+            return false;
+        if (n == 0)
+            break;
+        pending.append(buf.data(), n);
+        if (pending.size() >= kPartBytes) {
+            const std::size_t lf = pending.rfind('\n');
+            if (lf != std::string::npos) {
+                // A part of its exact size: the parts together take what the rows take.
+                if (!take(std::string(pending.data(), lf + 1)))
+                    return true;
+                pending.erase(0, lf + 1);
+            }
+        }
+    }
+    if (!pending.empty())
+        take(std::move(pending));
+    return true;
+}
+
+template <typename Take> bool ReadInput(const Options& o, std::istream& in, std::string& error, Take&& take) {
     if (o.file == "-") {
         // The standard library reports a read error (standard input redirected from a folder, an
         // I/O error) by throwing from inside the stream buffer, whatever the stream's mask says.
         errno = 0;
         try {
-            data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            const bool ok = ReadParts(
+                [&](char* buf, std::size_t size) {
+                    in.read(buf, static_cast<std::streamsize>(size));
+                    return static_cast<std::size_t>(in.gcount());
+                },
+                take);
+            if (!ok || in.bad()) {
+                // The stream buffer's failure is caught by read() and left as the bad bit.
+                error = std::string("cannot read standard input") + (errno != 0 ? ": " : "") +
+                        (errno != 0 ? std::strerror(errno) : "");
+                return false;
+            }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             error =
                 std::string("cannot read standard input: ") + (errno != 0 ? std::strerror(errno) : e.what());
             return false;
         }
-        if (in.bad()) {
-            error = "cannot read standard input";
-            return false;
-        }
         return true;
     }
     // A pipe or a device named on the command line (a process substitution) is read like a file.
-    FileReadResult file = ReadWholeFile(o.file, ReadableKinds::AnyButFolder);
-    if (file.status == FileReadResult::Status::Ok) {
-        data = std::move(file.bytes);
-        return true;
+    // Read in parts rather than whole (ReadWholeFile), so the rows are never held twice; the
+    // complaints are the same.
+    auto reason = [](int e) { return std::generic_category().message(e); };
+    const int fd = ::open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open '" + o.file + "': " + reason(errno);
+        return false;
     }
-    if (!file.opened)
-        error = "cannot open '" + o.file + "': " + file.reason;
-    else if (file.reason == kReasonIsFolder) // a folder opens fine on Linux and only fails on reading
-        error = "cannot read '" + o.file + "': it is a folder";
-    else
-        error = "cannot read '" + o.file + "': " + file.reason;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        // A folder opens fine on Linux and only fails on reading: say what it is instead.
+        error = "cannot read '" + o.file + "': " + (S_ISDIR(st.st_mode) ? "it is a folder" : reason(errno));
+        ::close(fd);
+        return false;
+    }
+    int readErrno = 0;
+    const bool ok = ReadParts(
+        [&](char* buf, std::size_t size) -> std::size_t {
+            for (;;) {
+                const ssize_t n = ::read(fd, buf, size);
+                if (n >= 0)
+                    return static_cast<std::size_t>(n);
+                if (errno != EINTR) {
+                    readErrno = errno;
+                    return static_cast<std::size_t>(-1);
+                }
+            }
+        },
+        take);
+    ::close(fd);
+    if (!ok) {
+        error = "cannot read '" + o.file + "': " + reason(readErrno);
+        return false;
+    }
+    return true;
+}
+
+// Lines a part ends, counted as the converter counts them (CR LF, a lone LF or a lone CR).
+std::size_t CountLines(std::string_view text) {
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            ++lines;
+    }
+    return lines;
+}
+
+// Whether a text has a line break that is not CR LF: copying all three blocks turns it into one.
+bool HasLoneLineBreak(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            return true;
+        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))
+            return true;
+    }
     return false;
+}
+
+// Whether the source can hold a line break that is not CR LF. The rows' values hold none (lines
+// are cut at every line break) and the layouts only CR LF, so only a settings text can bring one.
+bool SettingsMayBreakLinesAlone(const GenerationSettings& s) {
+    if (HasLoneLineBreak(s.CommentMember) || HasLoneLineBreak(s.CommentGet) ||
+        HasLoneLineBreak(s.CommentSet) || HasLoneLineBreak(s.FixName) || HasLoneLineBreak(s.ParamPrefix) ||
+        HasLoneLineBreak(s.ParamSuffix))
+        return true;
+    for (int row = 1; row < kTypeTableRows; ++row)
+        if (HasLoneLineBreak(s.TypeTable[row].DataType) || HasLoneLineBreak(s.TypeTable[row].InitValue))
+            return true;
+    return false;
+}
+
+// Whether every text of the settings that can reach the source converts to UTF-8 on its own. The
+// rows came in as UTF-8, so then the whole source converts, piece by piece, and can be written
+// while it is generated; otherwise it is generated whole first, so that a failure writes nothing.
+bool SettingsTextsConvert(const GenerationSettings& s) {
+    std::string scratch;
+    auto ok = [&](std::string_view text) { return cp932::ToUtf8(text, scratch); };
+    if (!ok(s.CommentMember) || !ok(s.CommentGet) || !ok(s.CommentSet) || !ok(s.FixName) ||
+        !ok(s.ParamPrefix) || !ok(s.ParamSuffix))
+        return false;
+    for (int row = 1; row < kTypeTableRows; ++row)
+        if (!ok(s.TypeTable[row].DataType) || !ok(s.TypeTable[row].InitValue))
+            return false;
+    return true;
+}
+
+std::string SelectBlock(const GeneratedSource& src, Block block) {
+    switch (block) {
+    case Block::Member:
+        return src.memMember;
+    case Block::Constructor:
+        return src.memConstructor;
+    case Block::GetSet:
+        return src.memGetSet;
+    case Block::All:
+        break;
+    }
+    return JoinBlocksForCopy({src.memMember, src.memConstructor, src.memGetSet});
+}
+
+// The text made whole, then written: a class (whose imports depend on every row), a file in a
+// folder (replaced atomically), or settings texts that may not convert, where a failure must leave
+// standard output untouched.
+int RunWhole(const Options& opts, const GenerationSettings& settings, const Input& parts, std::ostream& out,
+             std::ostream& err) {
+    std::string input;
+    for (const std::string& part : parts.parts)
+        input += part;
+    std::string result;
+    if (opts.classInfo) {
+        const ClassSource cls = GenerateClass(settings, input, *opts.classInfo);
+        if (cls.check.problem == ClassProblem::NameTakenByImport) {
+            err << "pelmora-gen: --class '" << cp932::ToUtf8Lossy(opts.classInfo->name)
+                << "' is the name of a type the class imports (" << cls.check.subject
+                << "): choose another class name\n";
+            return kExitInput;
+        }
+        if (!cls.complete) {
+            err << "pelmora-gen: out of memory: the generated class would be incomplete\n";
+            return kExitInput;
+        }
+        result = cls.text;
+    } else {
+        const GeneratedSource src = GenerateSource(settings, input);
+        if (!src.complete) {
+            err << "pelmora-gen: out of memory: the generated source would be incomplete\n";
+            return kExitInput;
+        }
+        result = SelectBlock(src, opts.block);
+    }
+    result = WithLineEnds(result, opts.lineEnds);
+
+    if (!opts.cp932) {
+        // The rows came in as UTF-8, so only a settings text can fail to convert.
+        std::string utf8;
+        cp932::ConversionError ce;
+        if (!cp932::ToUtf8(result, utf8, &ce)) {
+            err << "pelmora-gen: generated text: " << ce.message << "\n";
+            return kExitInput;
+        }
+        result = std::move(utf8);
+    }
+    if (opts.outDir) {
+        std::string fileName;
+        // Java wants the file named as the class; on Linux a file name is UTF-8.
+        if (!cp932::ToUtf8(opts.classInfo->name + ".java", fileName)) {
+            err << "pelmora-gen: --class: not a valid name\n";
+            return kExitInput;
+        }
+        const std::filesystem::path path = std::filesystem::path(*opts.outDir) / fileName;
+        if (WriteStatus w = ReplaceFileAtomically(path, result); !w) {
+            err << "pelmora-gen: cannot write '" << path.string() << "': " << w.reason << "\n";
+            return kExitInput;
+        }
+        return kExitOk;
+    }
+    out.write(result.data(), static_cast<std::streamsize>(result.size()));
+    out.flush();
+    if (!out) {
+        err << "pelmora-gen: cannot write standard output\n";
+        return kExitInput;
+    }
+    return kExitOk;
 }
 
 } // namespace
@@ -214,62 +517,107 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return kExitInput;
     }
 
-    std::string raw;
+    const std::string inputName = opts.file == "-" ? std::string("standard input") : opts.file;
+    // The rows are read whole before anything is written, so that input the command cannot use
+    // writes nothing; each part is converted as it comes, and only its code page 932 form is kept.
+    Input input;
     std::string error;
-    if (!ReadAll(opts, in, raw, error)) {
+    std::size_t linesBefore = 0;
+    bool first = true;
+    bool converted = true;
+    cp932::ConversionError ce;
+    const bool read = ReadInput(opts, in, error, [&](std::string part) {
+        if (first && !opts.cp932 && part.starts_with("\xEF\xBB\xBF")) {
+            // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no part of
+            // the rows.
+            part.erase(0, 3);
+        }
+        first = false;
+        if (opts.cp932) {
+            input.parts.push_back(std::move(part));
+            return true;
+        }
+        std::string sjis;
+        if (!cp932::FromUtf8(part, sjis, &ce, linesBefore + 1)) {
+            converted = false;
+            return false;
+        }
+        linesBefore += CountLines(part);
+        sjis.shrink_to_fit(); // room was made for the UTF-8 size, which is larger
+        input.parts.push_back(std::move(sjis));
+        return true;
+    });
+    if (!read) {
         err << "pelmora-gen: " << error << "\n";
         return kExitInput;
     }
-    const std::string inputName = opts.file == "-" ? std::string("standard input") : opts.file;
-
-    std::string input;
-    if (opts.cp932) {
-        input = std::move(raw);
-    } else {
-        // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no part of the rows.
-        if (raw.starts_with("\xEF\xBB\xBF"))
-            raw.erase(0, 3);
-        cp932::ConversionError ce;
-        if (!cp932::FromUtf8(raw, input, &ce)) {
-            err << "pelmora-gen: " << inputName << ": " << ce.message << "\n";
-            return kExitInput;
-        }
-    }
-
-    const GeneratedSource src = GenerateSource(settings, input);
-    if (!src.complete) {
-        err << "pelmora-gen: out of memory: the generated source would be incomplete\n";
+    if (!converted) {
+        err << "pelmora-gen: " << inputName << ": " << ce.message << "\n";
         return kExitInput;
     }
-    std::string result;
+
+    // A class, a file in a folder, or settings texts that may not convert: the text is made whole
+    // before anything is written, so that a failure writes nothing.
+    if (opts.classInfo || opts.outDir || (!opts.cp932 && !SettingsTextsConvert(settings)))
+        return RunWhole(opts, settings, input, out, err);
+
+    std::vector<BlockKind> blocks;
     switch (opts.block) {
     case Block::All:
-        result = JoinBlocksForCopy({src.memMember, src.memConstructor, src.memGetSet});
+        blocks = {BlockKind::Member, BlockKind::Constructor, BlockKind::GetSet};
         break;
     case Block::Member:
-        result = src.memMember;
+        blocks = {BlockKind::Member};
         break;
     case Block::Constructor:
-        result = src.memConstructor;
+        blocks = {BlockKind::Constructor};
         break;
     case Block::GetSet:
-        result = src.memGetSet;
+        blocks = {BlockKind::GetSet};
         break;
     }
 
-    if (!opts.cp932) {
-        // The rows came in as UTF-8, so the output is valid code page 932 throughout.
-        std::string utf8;
-        cp932::ConversionError ce;
-        if (!cp932::ToUtf8(result, utf8, &ce)) {
-            err << "pelmora-gen: generated text: " << ce.message << "\n";
-            return kExitInput;
+    // The source is written while it is generated, block after block, each generated from the
+    // kept rows in pieces of about a megabyte, converted and written one piece at a time. Pieces
+    // hold whole entries, so no line break and no character is split between two of them.
+    const CompiledSettings compiled(settings);
+    std::string buffer, normalized, ends, utf8;
+    bool written = true;
+    const bool mayBreakAlone = opts.block == Block::All && SettingsMayBreakLinesAlone(settings);
+    const BlockSink sink = [&](std::string_view piece) {
+        if (mayBreakAlone && HasLoneLineBreak(piece)) {
+            // Copying all three blocks ends every line with CR LF; so does the command.
+            normalized = JoinBlocksForCopy({piece});
+            piece = normalized;
         }
-        result = std::move(utf8);
+        if (opts.lineEnds != LineEnds::CrLf) {
+            ends = WithLineEnds(piece, opts.lineEnds);
+            piece = ends;
+        }
+        if (!opts.cp932) {
+            // Rows and settings texts both convert, so their joins do.
+            if (!cp932::ToUtf8(piece, utf8))
+                return written = false;
+            piece = utf8;
+        }
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return written = static_cast<bool>(out);
+    };
+    for (BlockKind block : blocks) {
+        for (const std::string& part : input.parts) {
+            const StreamResult r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
+            if (r == StreamResult::OutOfMemory) {
+                err << "pelmora-gen: out of memory: the generated source is incomplete\n";
+                return kExitInput;
+            }
+            if (r == StreamResult::Stopped)
+                break;
+        }
+        if (!written)
+            break;
     }
-    out.write(result.data(), static_cast<std::streamsize>(result.size()));
     out.flush();
-    if (!out) {
+    if (!written || !out) {
         err << "pelmora-gen: cannot write standard output\n";
         return kExitInput;
     }

@@ -13,8 +13,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitInput = 1; // input or file the command cannot use
 inline constexpr int kExitUsage = 2; // bad command line
 
-// Runs the command with the given arguments (the program name left out) and streams; standard
-// output receives nothing unless it succeeds.
+// Runs the command with the given arguments (the program name left out) and streams. Standard
+// output receives nothing when the rows or the settings cannot be used; the source is written to
+// it while it is generated.
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 // The same with main()'s arguments.

@@ -141,21 +141,25 @@ const Tables& GetTables() {
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
+    // One append per character rather than one per byte.
+    char b[4];
+    std::size_t n = 0;
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        b[n++] = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | cp >> 6));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        b[n++] = static_cast<char>(0xC0 | cp >> 6);
+        b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | cp >> 12));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        b[n++] = static_cast<char>(0xE0 | cp >> 12);
+        b[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | cp >> 18));
-        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        b[n++] = static_cast<char>(0xF0 | cp >> 18);
+        b[n++] = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        b[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    out.append(b, n);
 }
 
 // Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when it is not valid UTF-8
@@ -269,11 +273,12 @@ std::string DescribeCodePoint(char32_t cp) {
     return s;
 }
 
-bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error) {
+bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, std::size_t firstLine) {
     const Tables& t = GetTables();
     out.clear();
     out.reserve(utf8.size());
     Position where;
+    where.line = firstLine;
     std::size_t i = 0;
     while (i < utf8.size()) {
         // Runs of ASCII are copied as they are: the common case of names, types and layout.
@@ -316,20 +321,46 @@ bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error) {
 
 namespace {
 
+// Where byte `end` of `bytes` stands, counted as the decoder reads the characters before it.
+Position PositionOf(std::string_view bytes, std::size_t end) {
+    Position where;
+    for (std::size_t i = 0; i < end;) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t len = IsLeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
+        where.Advance(len == 1 && b < 0x80 ? b : 0xFFFD);
+        i += len;
+    }
+    return where;
+}
+
 // Shared decoder: `strict` stops at the first bad sequence, otherwise it becomes U+FFFD.
 bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bool strict) {
     const Tables& t = GetTables();
     out.clear();
     out.reserve(bytes.size() + bytes.size() / 2);
-    Position where;
     std::size_t i = 0;
     while (i < bytes.size()) {
+        // Generated source is mostly ASCII: runs of it are copied whole.
+        std::size_t run = i;
+        // Eight bytes at a time while none of them has its high bit set.
+        while (run + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + run, 8);
+            if ((word & 0x8080808080808080ULL) != 0)
+                break;
+            run += 8;
+        }
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80)
+            ++run;
+        if (run > i) {
+            out.append(bytes.substr(i, run - i));
+            i = run;
+            continue;
+        }
         const auto b = static_cast<unsigned char>(bytes[i]);
         char32_t cp;
         std::size_t len = 1;
-        if (b < 0x80) {
-            cp = b;
-        } else if (IsLeadByte(b) && i + 1 < bytes.size()) {
+        if (IsLeadByte(b) && i + 1 < bytes.size()) {
             cp = t.dbcs[b << 8 | static_cast<unsigned char>(bytes[i + 1])];
             len = 2;
         } else {
@@ -338,6 +369,9 @@ bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bo
         if (cp == kNoChar) {
             if (strict) {
                 if (error) {
+                    // Found again only now: counting lines and columns on the way costs the
+                    // conversion of every valid text more than this costs the rare bad one.
+                    const Position where = PositionOf(bytes, i);
                     std::string seq = "0x" + Hex(b, 2);
                     if (len == 2)
                         seq += Hex(static_cast<unsigned char>(bytes[i + 1]), 2);
@@ -354,7 +388,6 @@ bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bo
             len = 1;
         }
         AppendUtf8(out, cp);
-        where.Advance(cp);
         i += len;
     }
     return true;

@@ -92,7 +92,9 @@ struct ConversionError {
 
 // UTF-8 to code page 932. On failure returns false, leaves `out` unspecified and fills `error`:
 // a character code page 932 cannot hold, or input that is not valid UTF-8.
-bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error = nullptr);
+// `firstLine` is the line the text starts on, for a text that is a later part of a longer one.
+bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error = nullptr,
+              std::size_t firstLine = 1);
 
 // Code page 932 to UTF-8, strict: false at the first byte sequence that is no character.
 bool ToUtf8(std::string_view bytes, std::string& out, ConversionError* error = nullptr);

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "CompiledGenerator.h"
 #include "Cp932.h"
 #include "PelmoraUtils.h"
 
@@ -221,6 +222,18 @@ std::string SourceBuilder::BuildSetter(std::string_view itemName, std::string_vi
 GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_view input) {
     GeneratedSource result;
     try {
+        const CompiledSettings compiled(settings);
+        GenerateSource(compiled, input, result);
+    } catch (const std::exception&) {
+        // Memory ran out before the first row: nothing was generated.
+        result.complete = false;
+    }
+    return result;
+}
+
+GeneratedSource GenerateSourceReference(const GenerationSettings& settings, std::string_view input) {
+    GeneratedSource result;
+    try {
         const int itemPos = RolePosition(settings.DocStyle, kRoleItemName);
         const int typePos = RolePosition(settings.DocStyle, kRoleDataType);
         const int descPos = RolePosition(settings.DocStyle, kRoleDescription);
@@ -279,6 +292,22 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
         result.complete = false;
     }
     return result;
+}
+
+std::vector<std::string> UsedDataTypes(const GenerationSettings& settings, std::string_view input) {
+    // The rows GenerateSource reads, read the same way, keeping only their types.
+    const int itemPos = RolePosition(settings.DocStyle, kRoleItemName);
+    const int typePos = RolePosition(settings.DocStyle, kRoleDataType);
+    const char separator = settings.Separate == SeparatorStyle::Tab ? '\t' : ',';
+    const SourceBuilder builder(settings);
+    std::vector<std::string> types;
+    cp932::ForEachLine(input, [&](std::string_view rawLine) {
+        const std::vector<std::string> pieces =
+            SplitFields(cp932::CutToBytes(rawLine, kMaxLineBytes), separator);
+        if (!PieceAt(pieces, itemPos).empty())
+            types.emplace_back(builder.ResolveType(typePos >= 0, PieceAt(pieces, typePos)));
+    });
+    return types;
 }
 
 std::string JoinBlocksForCopy(const std::vector<std::string_view>& blocks) {

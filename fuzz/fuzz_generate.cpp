@@ -1,10 +1,12 @@
 // SplitFields, ReplaceAll and GenerateSource on arbitrary bytes and settings: no crash, no
-// sanitizer report, and the few invariants that hold for any input.
+// sanitizer report, the few invariants that hold for any input, and the compiled generation equal
+// to the straightforward expansion.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "CompiledGenerator.h"
 #include "Cp932.h"
 #include "GenerationSettings.h"
 #include "PelmoraUtils.h"
@@ -76,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (p.ConsumeBool())
         s.CommentMember = Piece(p, 128);
     if (p.ConsumeBool())
+        s.CommentGet = Piece(p, 128);
+    if (p.ConsumeBool())
         s.CommentSet = Piece(p, 128);
     const std::string input = p.ConsumeRemainingBytesAsString();
 
@@ -84,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // whenever it holds anything.
     Check(g.memConstructor.empty() || g.memConstructor.ends_with("\r\n"));
     Check(g.memGetSet.empty() || g.memGetSet.ends_with("\r\n\r\n"));
+    // The compiled programs write exactly what filling each comment keyword by keyword writes.
+    const GeneratedSource ref = GenerateSourceReference(s, input);
+    Check(g.memMember == ref.memMember && g.memConstructor == ref.memConstructor &&
+          g.memGetSet == ref.memGetSet);
     const std::string all = JoinBlocksForCopy({g.memMember, g.memConstructor, g.memGetSet});
     (void)cp932::ToUtf8Lossy(all);
     return 0;

@@ -41,6 +41,13 @@ for target in build/fuzz/fuzz/fuzz_*; do
     seeds=(tests/data/sheets/fuzz-seeds tests/data/sheets)
     max_len=65536
   fi
+  # Inputs that once failed or took long are replayed whole first (files given by name run once
+  # each, at any length); then they seed the short run.
+  if [ -d "fuzz/corpus/$name" ]; then
+    echo "-- $name: regression corpus"
+    "$target" fuzz/corpus/"$name"/* 2>&1 | sed -n '/^Executed/p;/ERROR/p;/SUMMARY/p'
+    seeds+=("fuzz/corpus/$name")
+  fi
   corpus=$(mktemp -d)
   echo "-- $name for ${fuzz_seconds}s"
   # libFuzzer writes new inputs only into the first folder; the seed folders are just read.

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# pelmora-gen end to end: peak memory against the input's size and output bytes per CPU second,
+# measured with /usr/bin/time -v on 1,000 to 1,000,000 rows of the realistic mix and on a 100 MB
+# input, for every block choice and both encodings; then the engine alone (pelmora_bench) for the
+# ratio. Figures only: nothing here fails on a number.
+#
+#   bench/cli_memory.sh [BUILD_DIR]      (default build/bench; build it with the bench preset)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/bench}
+gen=$build/cli/pelmora-gen
+[ -x "$gen" ] || { echo "no $gen: cmake --preset bench && cmake --build --preset bench" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The realistic mix, as the engine benchmark makes it: Japanese descriptions, types in and out of
+# the type table, and every few rows an empty cell or a cell beyond the column order.
+make_rows() { # rows file
+  awk -v n="$1" 'BEGIN {
+    split("userId userName address telNo birthDay mailAddress count amount createdAt updatedBy status remarks", names, " ")
+    split("利用者ID 利用者名 住所 電話番号 生年月日 メールアドレス 件数 金額（税込） 作成日時 更新者 状態区分 備考", descs, " ")
+    split("String int boolean Long Double List Integer 文字 数値 Date short Vector", types, " ")
+    srand(42)
+    for (i = 0; i < n; i++) {
+      name = names[int(rand() * 12) + 1] i; desc = descs[int(rand() * 12) + 1]; type = types[int(rand() * 12) + 1]
+      if (i % 4 == 1) printf "%s\t%s\t%s\t備考欄\r\n", name, desc, type
+      else if (i % 4 == 3) printf "%s\t\t%s\t%s\r\n", name, desc, type
+      else printf "%s\t%s\t%s\r\n", name, desc, type
+    }
+  }' > "$2"
+}
+
+# Runs one measurement and prints its line.
+measure() { # label input args... (an input "-" FILE reads FILE through standard input)
+  local label=$1 input=$2
+  shift 2
+  if [ "$input" = - ]; then
+    input=$1
+    shift
+    /usr/bin/time -v -o "$work/time" "$gen" "$@" - < "$input" > "$work/out"
+  else
+    /usr/bin/time -v -o "$work/time" "$gen" "$@" "$input" > "$work/out"
+  fi
+  local in_bytes out_bytes rss_kb user sys
+  in_bytes=$(stat -c %s "$input")
+  out_bytes=$(stat -c %s "$work/out")
+  rss_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
+  user=$(awk -F': ' '/User time/ {print $2}' "$work/time")
+  sys=$(awk -F': ' '/System time/ {print $2}' "$work/time")
+  awk -v l="$label" -v i="$in_bytes" -v o="$out_bytes" -v r="$rss_kb" -v u="$user" -v s="$sys" 'BEGIN {
+    cpu = u + s; if (cpu < 0.01) cpu = 0.01
+    printf "%-34s in %8.1f MB  out %9.1f MB  peak %8.1f MB  peak-in %7.1f MB  cpu %6.2f s  %6.3f GB/cpu_s\n",
+      l, i / 1e6, o / 1e6, r * 1024 / 1e6, (r * 1024 - i) / 1e6, cpu, o / cpu / 1e9
+  }'
+}
+
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+for rows in 1000 10000 100000 1000000; do
+  make_rows "$rows" "$work/rows.tsv"
+  for block in all member constructor getset; do
+    measure "$rows rows, --block $block" "$work/rows.tsv" --block "$block"
+  done
+  iconv -f UTF-8 -t CP932 "$work/rows.tsv" > "$work/rows.cp932.tsv"
+  measure "$rows rows, cp932, --block all" "$work/rows.cp932.tsv" --encoding cp932
+done
+
+# About 100 MB of rows: 2,400,000 rows of the mix.
+make_rows 2400000 "$work/rows.tsv"
+for block in all member getset; do
+  measure "100 MB input, --block $block" "$work/rows.tsv" --block "$block"
+done
+measure "100 MB input, standard input" - "$work/rows.tsv"
+
+bench=$build/bench/pelmora_bench
+if [ -x "$bench" ]; then
+  echo "engine alone, same machine, right after:"
+  "$bench" --benchmark_filter=BM_EngineVsMemcpy 2>/dev/null | grep BM_ || true
+fi
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,58 @@
+// Generation at full speed: the settings compiled once into programs of literal runs and value
+// slots, each row written in one pass straight into its block, blocks reused between runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "GenerationSettings.h"
+#include "SourceGenerator.h"
+
+namespace pelmora {
+
+enum class BlockKind { Member, Constructor, GetSet };
+
+// The settings as generation uses them: every template and every layout of a declaration or method
+// cut once into literal runs and the places where a row's values go. Holds a copy of what it needs,
+// so the settings may change or go away afterwards. Building it may throw std::bad_alloc.
+class CompiledSettings {
+  public:
+    explicit CompiledSettings(const GenerationSettings& settings);
+    ~CompiledSettings();
+    CompiledSettings(CompiledSettings&&) noexcept;
+    CompiledSettings& operator=(CompiledSettings&&) noexcept;
+
+    struct Impl;
+    const Impl& Get() const { return *impl_; }
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Generates `input` into `out`, overwriting what its blocks held and reusing their storage, so a
+// caller that runs again with the same GeneratedSource touches no fresh memory. The bytes are those
+// of GenerateSource(settings, input); `out.complete` is false when memory ran out.
+void GenerateSource(const CompiledSettings& compiled, std::string_view input, GeneratedSource& out);
+
+// Receives a piece of a block: whole entries only, so a piece never ends inside a character or a
+// line break. Returns false to stop the run.
+using BlockSink = std::function<bool(std::string_view)>;
+
+enum class StreamResult { Done, Stopped, OutOfMemory };
+
+// Generates one block of `input` and hands it to `sink` in pieces of about `chunkBytes` (more when
+// one entry is longer), written in `buffer`, whose storage is reused. The pieces joined are that
+// block of GenerateSource(settings, input). Rows that span several calls need no state but the
+// call: a text cut after any line break may be given in parts, one call per part.
+StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view input, BlockKind block,
+                           std::string& buffer, std::size_t chunkBytes, const BlockSink& sink);
+
+// The straightforward expansion, one builder call per piece and each comment filled keyword by
+// keyword: what the compiled programs must match byte for byte (tests and fuzzing compare them).
+GeneratedSource GenerateSourceReference(const GenerationSettings& settings, std::string_view input);
+
+} // namespace pelmora

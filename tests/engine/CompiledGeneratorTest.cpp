@@ -1,0 +1,226 @@
+// The compiled programs against the straightforward expansion (each comment filled keyword by
+// keyword), byte for byte: the cases where a value or the template could make the passes differ
+// from a plain fill, then many random templates and rows; streaming and reused blocks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CompiledGenerator.h"
+#include "GenerationSettings.h"
+#include "SourceGenerator.h"
+#include "TestSupport.h"
+
+namespace pelmora {
+namespace {
+
+using test::Sjis;
+
+void ExpectSameAsReference(const GenerationSettings& s, std::string_view input) {
+    const GeneratedSource ref = GenerateSourceReference(s, input);
+    const GeneratedSource got = GenerateSource(s, input);
+    EXPECT_EQ(test::Visible(got.memMember), test::Visible(ref.memMember));
+    EXPECT_EQ(test::Visible(got.memConstructor), test::Visible(ref.memConstructor));
+    EXPECT_EQ(test::Visible(got.memGetSet), test::Visible(ref.memGetSet));
+    EXPECT_TRUE(got.complete);
+}
+
+struct Case {
+    const char* what;
+    std::string member; // CommentMember (the other two templates stay the defaults)
+    std::string rows;   // code page 932
+    std::string prefix;
+    std::string suffix;
+    std::string fixName;   // non-empty: the fixed-name rule
+    std::string typeOfInt; // the DataType of the notation "int"
+};
+
+TEST(CompiledGenerator, TrickyTemplatesAndValuesMatchTheReference) {
+    const std::string all = Sjis("[項目名]|[データ型]|[パラメタ名]|[説明]\r\n");
+    const std::vector<Case> cases = {
+        {"keywords inside values", all, Sjis("x[説明]\t説[項目名]\tint\r\ny[パラメタ名]\t[データ型]\tString"),
+         "p", "", "", "int"},
+        {"a value completes a keyword begun in the template", Sjis("[説[項目名]\r\n[デー[説明]"),
+         Sjis("明]\tタ型]\tint\r\n明]x\tA\tint"), "p", "", "", "int"},
+        {"a value begins a keyword the template completes", Sjis("[項目名]明] [項目名]"),
+         Sjis("[説\tD\tint\r\nok\tD\tint"), "p", "", "", "int"},
+        {"an empty value joins two halves of a keyword", Sjis("[説[データ型]明]"), Sjis("a\tD\r\nb\tD\tint"),
+         "p", "", "", "int"},
+        {"a lone lead byte at a value's end takes the template's '['",
+         Sjis("[項目名][説明] [データ型][説明]"), "a\x83\tD\tint\r\nb\tD\x83\tint", "p", "", "", "int"},
+        {"'[' as a trail byte in the template is no keyword", Sjis("ゼ項目名] ー説明] [項目名]ゼ"),
+         Sjis("ゼ\tー[\tint"), "p", "", "", "int"},
+        {"'[' as a trail byte in values", all, Sjis("メール\tアドレス[\tint\r\nー\tー\tint"), "p", "", "",
+         "int"},
+        {"affixes of the parameter name build a keyword", all, Sjis("明]x\tD\tint"), Sjis("[説"), "", "",
+         "int"},
+        {"a suffix ends in a lone lead byte", Sjis("[パラメタ名][説明]"), Sjis("a\tD\tint"), "p", "\x83", "",
+         "int"},
+        {"the fixed name holds a keyword", all, Sjis("a\tD\tint"), "p", "", Sjis("[説明]"), "int"},
+        {"the fixed name is a keyword's start", Sjis("[パラメタ名]明]"), Sjis("a\tD\tint"), "p", "",
+         Sjis("[説"), "int"},
+        {"a type holds the later keywords", all, Sjis("a\tD\tint"), "p", "", "", Sjis("[パラメタ名][説明]")},
+        {"a type ends in a lone lead byte", all, Sjis("a\tD\tint"), "p", "", "", "i\x83"},
+        {"no keyword, no line break at the end", Sjis("// fixed"), Sjis("a\tD\tint"), "p", "", "", "int"},
+        {"empty template", "", Sjis("a\tD\tint"), "p", "", "", "int"},
+        {"a template of one keyword", Sjis("[説明]"), Sjis("a\t\tint"), "p", "", "", "int"},
+        {"a lone lead byte ends the template", "x\x83", Sjis("a\tD\tint"), "p", "", "", "int"},
+        {"comment ends in values", all, Sjis("a*/\t*/説明*/\tint"), "p", "", "", "int"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerationSettings s = DefaultSettings();
+        s.CommentMember = c.member;
+        s.CommentGet = c.member + s.CommentGet;
+        s.CommentSet = s.CommentSet + c.member;
+        s.ParamPrefix = c.prefix;
+        s.ParamSuffix = c.suffix;
+        if (!c.fixName.empty()) {
+            s.ParamNameType = ParamNaming::FixedName;
+            s.FixName = c.fixName;
+        }
+        s.TypeTable[3].DataType = c.typeOfInt; // the row of the notation "int"
+        ExpectSameAsReference(s, c.rows);
+        s.Scope = ScopeStyle::BraceOnOwnLine;
+        s.NullCase = NullCaseRule::GuardAgainstNull;
+        ExpectSameAsReference(s, c.rows);
+    }
+}
+
+// Random templates and rows made of the pieces that matter: keywords, halves of keywords, '[',
+// double-byte characters whose second byte is '[', lone lead bytes, separators and line breaks.
+TEST(CompiledGenerator, RandomTemplatesAndRowsMatchTheReference) {
+    const std::vector<std::string> bits = {Sjis("[項目名]"),
+                                           Sjis("[データ型]"),
+                                           Sjis("[パラメタ名]"),
+                                           Sjis("[説明]"),
+                                           "[",
+                                           "]",
+                                           Sjis("[説"),
+                                           Sjis("明]"),
+                                           Sjis("[デー"),
+                                           Sjis("タ型]"),
+                                           Sjis("ゼ"),
+                                           Sjis("ー"),
+                                           "\x83",
+                                           "\x81",
+                                           "a",
+                                           "Z",
+                                           " ",
+                                           "\r\n",
+                                           "*",
+                                           "/",
+                                           Sjis("住所"),
+                                           "\xFF",
+                                           "\x80"};
+    const std::vector<std::string> rowBits = {
+        "\t",       "\t",         "\t",           "\r\n",           ",",   "a",
+        "b",        Sjis("説明"), Sjis("[説"),    Sjis("明]"),      "[",   Sjis("ゼ"),
+        Sjis("ー"), "\x83",       Sjis("[説明]"), Sjis("[項目名]"), "int", "String"};
+    std::mt19937 rng(20261216);
+    auto pick = [&](const std::vector<std::string>& from, int maxCount) {
+        std::string out;
+        const int n = static_cast<int>(rng() % static_cast<unsigned>(maxCount + 1));
+        for (int i = 0; i < n; ++i)
+            out += from[rng() % from.size()];
+        return out;
+    };
+    const GenerationSettings defaults = DefaultSettings();
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        GenerationSettings s = defaults;
+        s.CommentMember = pick(bits, 8);
+        s.CommentGet = pick(bits, 8);
+        s.CommentSet = pick(bits, 8);
+        s.ParamPrefix = pick(bits, 2);
+        s.ParamSuffix = pick(bits, 2);
+        s.FixName = pick(bits, 2);
+        s.ParamNameType = rng() % 4 == 0 ? ParamNaming::FixedName : ParamNaming::PrefixAndSuffix;
+        s.Scope = rng() % 2 ? ScopeStyle::BraceOnOwnLine : ScopeStyle::BraceAfterHead;
+        s.NullCase = rng() % 2 ? NullCaseRule::GuardAgainstNull : NullCaseRule::AssignAlways;
+        s.Separate = rng() % 5 == 0 ? SeparatorStyle::Comma : SeparatorStyle::Tab;
+        s.TypeTable[1 + rng() % 20] = {pick(bits, 2), pick(rowBits, 2), pick(bits, 1)};
+        if (rng() % 5 == 0)
+            s.DocStyle = {std::string(kRoleDescription), std::string(kRoleItemName)};
+        const std::string rows = pick(rowBits, 40);
+        const GeneratedSource ref = GenerateSourceReference(s, rows);
+        const GeneratedSource got = GenerateSource(s, rows);
+        ASSERT_EQ(test::Visible(got.memMember), test::Visible(ref.memMember))
+            << test::Visible(s.CommentMember);
+        ASSERT_EQ(test::Visible(got.memConstructor), test::Visible(ref.memConstructor));
+        ASSERT_EQ(test::Visible(got.memGetSet), test::Visible(ref.memGetSet))
+            << test::Visible(s.CommentGet) << " / " << test::Visible(s.CommentSet);
+    }
+}
+
+std::string ManyRows(int count) {
+    std::string rows;
+    for (int i = 0; i < count; ++i)
+        rows += "item" + std::to_string(i) + Sjis(i % 3 ? "\t説明\tString\r\n" : "\t[説明]\tint\n");
+    return rows;
+}
+
+TEST(CompiledGenerator, ReusedBlocksHoldExactlyTheNewRun) {
+    const GenerationSettings s = DefaultSettings();
+    const CompiledSettings compiled(s);
+    GeneratedSource out;
+    // From empty blocks, then over a longer earlier run, then over a shorter one.
+    for (int count : {300, 5000, 2, 0, 700}) {
+        SCOPED_TRACE(count);
+        const std::string rows = ManyRows(count);
+        GenerateSource(compiled, rows, out);
+        const GeneratedSource ref = GenerateSourceReference(s, rows);
+        EXPECT_EQ(out.memMember, ref.memMember);
+        EXPECT_EQ(out.memConstructor, ref.memConstructor);
+        EXPECT_EQ(out.memGetSet, ref.memGetSet);
+        EXPECT_TRUE(out.complete);
+    }
+}
+
+TEST(CompiledGenerator, StreamedBlocksJoinToTheWholeBlocks) {
+    const GenerationSettings s = DefaultSettings();
+    const CompiledSettings compiled(s);
+    const std::string rows = ManyRows(400);
+    const GeneratedSource whole = GenerateSource(s, rows);
+    struct Target {
+        BlockKind kind;
+        const std::string* expected;
+    };
+    for (const Target& t :
+         {Target{BlockKind::Member, &whole.memMember}, Target{BlockKind::Constructor, &whole.memConstructor},
+          Target{BlockKind::GetSet, &whole.memGetSet}}) {
+        for (std::size_t chunk : {std::size_t{1}, std::size_t{1000}, std::size_t{1} << 30}) {
+            SCOPED_TRACE(chunk);
+            std::string buffer, joined;
+            std::size_t pieces = 0;
+            // The rows given in parts cut after line breaks, as a reader of a stream hands them on.
+            const std::size_t cut = rows.find('\n', rows.size() / 3) + 1;
+            for (std::string_view part :
+                 {std::string_view(rows).substr(0, cut), std::string_view(rows).substr(cut)}) {
+                const StreamResult r =
+                    GenerateBlock(compiled, part, t.kind, buffer, chunk, [&](std::string_view p) {
+                        EXPECT_TRUE(p.ends_with("\r\n"));
+                        joined.append(p);
+                        ++pieces;
+                        return true;
+                    });
+                EXPECT_EQ(r, StreamResult::Done);
+            }
+            EXPECT_EQ(joined, *t.expected);
+            if (chunk == 1) {
+                EXPECT_EQ(pieces, 400u); // one row per piece
+            }
+        }
+    }
+    // A sink that says stop ends the run.
+    std::string buffer;
+    int calls = 0;
+    EXPECT_EQ(GenerateBlock(compiled, rows, BlockKind::Member, buffer, 1,
+                            [&](std::string_view) { return ++calls < 3; }),
+              StreamResult::Stopped);
+    EXPECT_EQ(calls, 3);
+}
+
+} // namespace
+} // namespace pelmora
