@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <filesystem>
 
 #include "JavaImports.h"
@@ -28,6 +30,7 @@
 #include "TByteLimitEdit.h"
 #include "THelpForm.h"
 #include "TRadioGroup.h"
+#include "TSheetForm.h"
 #include "TSrcForm.h"
 #include "TStringGrid.h"
 #include "UiText.h"
@@ -151,6 +154,9 @@ void TMainForm::BuildToolBar() {
     btnSaveIni = addButton(m_actSaveIni, QStringLiteral("btnSaveIni"), QStringLiteral(":/icons/save.svg"),
                            QStringLiteral("設定ファイルを保存"), &TMainForm::btnSaveIniClick);
     btnSep01 = addSeparator(QStringLiteral("btnSep01"));
+    btnOpenSheet =
+        addButton(m_actOpenSheet, QStringLiteral("btnOpenSheet"), QStringLiteral(":/icons/open_sheet.svg"),
+                  QStringLiteral("仕様書ファイルを開く"), &TMainForm::btnOpenSheetClick);
     btnPaste = addButton(m_actPaste, QStringLiteral("btnPaste"), QStringLiteral(":/icons/paste.svg"),
                          QStringLiteral("貼り付け"), &TMainForm::btnPasteClick);
     btnAllClear = addButton(m_actAllClear, QStringLiteral("btnAllClear"), QStringLiteral(":/icons/clear.svg"),
@@ -374,11 +380,26 @@ void TMainForm::BuildSourcePage() {
     memPaste->setGeometry(0, 0, 533, 355);
     // The page's own size is known only once the tab widget lays it out; follow it.
     tabSource->installEventFilter(this);
+    // A design sheet file dropped on the page opens instead of landing as its path.
+    memPaste->viewport()->installEventFilter(this);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tabSource && event->type() == QEvent::Resize) {
         memPaste->setGeometry(tabSource->rect());
+    }
+    const QEvent::Type type = event->type();
+    if (watched == memPaste->viewport() &&
+        (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
+        if (urls.size() == 1 && urls.first().isLocalFile() &&
+            TSheetForm::IsSheetFile(urls.first().toLocalFile())) {
+            drop->acceptProposedAction();
+            if (type == QEvent::Drop)
+                OpenSheetFile(urls.first().toLocalFile());
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -479,6 +500,26 @@ void TMainForm::ShowPage(QWidget* page) {
     PageControl->setCurrentWidget(page);
     // The tab widget reports program changes too, but the rule must hold even when it does not.
     PageControlChange(PageControl->currentIndex());
+}
+
+void TMainForm::btnOpenSheetClick() {
+    const QString last = TSheetForm::RememberedFile(GetSettingsPath());
+    const QString path = m_prompts->openFileName(
+        this, last.isEmpty() ? QString() : QFileInfo(last).absolutePath(), TSheetForm::FileFilters());
+    if (!path.isEmpty())
+        OpenSheetFile(path);
+}
+
+void TMainForm::OpenSheetFile(const QString& path) {
+    TSheetForm* form = TSheetForm::Show(this, m_prompts, path, GetSettingsPath());
+    if (!form)
+        return;
+    // The rows arrive as a paste of them would: at the cursor of the input page.
+    connect(form, &TSheetForm::rowsChosen, this, [this](const QString& rows) {
+        ShowPage(tabSource);
+        memPaste->insertPlainText(rows);
+        memPaste->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void TMainForm::btnPasteClick() {

@@ -68,6 +68,7 @@ class TMainForm : public QWidget {
     QToolButton* btnOpenIni = nullptr;
     QToolButton* btnSaveIni = nullptr;
     QWidget* btnSep01 = nullptr;
+    QToolButton* btnOpenSheet = nullptr;
     QToolButton* btnPaste = nullptr;
     QToolButton* btnAllClear = nullptr;
     QWidget* btnSep02 = nullptr;
@@ -152,6 +153,7 @@ class TMainForm : public QWidget {
     void btnLeftClick();
     void btnOpenIniClick();
     void btnSaveIniClick();
+    void btnOpenSheetClick();
     void btnPasteClick();
     void btnAllClearClick();
     void btnMakeSrcClick();
@@ -193,9 +195,11 @@ class TMainForm : public QWidget {
     void ShowPage(QWidget* page);
     void ShowReadFailure(const ReadFailure& failure, const QString& action = QStringLiteral("ソース作成"));
     bool ReadInput(std::string& input, ReadFailure* failure);
+    void OpenSheetFile(const QString& path);
 
     QAction* m_actOpenIni = nullptr;
     QAction* m_actSaveIni = nullptr;
+    QAction* m_actOpenSheet = nullptr;
     QAction* m_actPaste = nullptr;
     QAction* m_actAllClear = nullptr;
     QAction* m_actMakeSrc = nullptr;

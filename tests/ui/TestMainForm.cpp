@@ -70,22 +70,22 @@ class TestMainForm : public MainFormTest {
         QVERIFY(!f->edtFixName->isEnabled());
         QVERIFY(f->edtParamTxt01->isEnabled() && f->edtParamTxt02->isEnabled());
         // Our pictures come from the resource and draw.
-        for (QToolButton* b :
-             {f->btnOpenIni, f->btnSaveIni, f->btnPaste, f->btnAllClear, f->btnMakeSrc, f->btnHelp}) {
+        for (QToolButton* b : {f->btnOpenIni, f->btnSaveIni, f->btnOpenSheet, f->btnPaste, f->btnAllClear,
+                               f->btnMakeSrc, f->btnHelp}) {
             QVERIFY(!b->icon().pixmap(16, 16).isNull());
         }
         QVERIFY(!f->windowIcon().pixmap(32, 32).isNull());
         QVERIFY(!f->PageControl->tabIcon(2).pixmap(16, 16).isNull());
         // Every control is found by its name.
         for (const char* name :
-             {"MainToolBar",      "btnOpenIni",    "btnSaveIni",   "btnSep01",      "btnPaste",
-              "btnAllClear",      "btnSep02",      "btnMakeSrc",   "btnSep03",      "btnHelp",
-              "PageControl",      "tabMethod",     "tabComment",   "tabSource",     "grpDocStyle",
-              "lstSelect1",       "lstSelect2",    "btnRight",     "btnLeft",       "grpSeparateStyle",
-              "grpScopeStyle",    "grpSetMethod",  "grpDataType",  "StringGrid",    "grpParameter",
-              "rdoFixName",       "edtFixName",    "rdoChgName",   "edtParamTxt01", "lblParam",
-              "edtParamTxt02",    "memMember",     "memGetMethod", "memSetMethod",  "memPaste",
-              "lblCommentMember", "lblCommentGet", "lblCommentSet"}) {
+             {"MainToolBar",      "btnOpenIni",       "btnSaveIni",    "btnSep01",     "btnOpenSheet",
+              "btnPaste",         "btnAllClear",      "btnSep02",      "btnMakeSrc",   "btnSep03",
+              "btnHelp",          "PageControl",      "tabMethod",     "tabComment",   "tabSource",
+              "grpDocStyle",      "lstSelect1",       "lstSelect2",    "btnRight",     "btnLeft",
+              "grpSeparateStyle", "grpScopeStyle",    "grpSetMethod",  "grpDataType",  "StringGrid",
+              "grpParameter",     "rdoFixName",       "edtFixName",    "rdoChgName",   "edtParamTxt01",
+              "lblParam",         "edtParamTxt02",    "memMember",     "memGetMethod", "memSetMethod",
+              "memPaste",         "lblCommentMember", "lblCommentGet", "lblCommentSet"}) {
             QVERIFY2(f->findChild<QWidget*>(QString::fromLatin1(name)), name);
         }
     }
@@ -356,6 +356,7 @@ class TestMainForm : public MainFormTest {
         const QList<QPair<QWidget*, QString>> expected = {
             {f->btnOpenIni, QStringLiteral("設定ファイルを開く")},
             {f->btnSaveIni, QStringLiteral("設定ファイルを保存")},
+            {f->btnOpenSheet, QStringLiteral("仕様書ファイルを開く")},
             {f->btnPaste, QStringLiteral("貼り付け")},
             {f->btnAllClear, QStringLiteral("クリア")},
             {f->btnMakeSrc, QStringLiteral("ソース作成")},
