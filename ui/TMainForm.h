@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "GenerationSettings.h"
 #include "Prompts.h"
+#include "SourceGenerator.h"
 
 class QAction;
 class QCloseEvent;
@@ -35,6 +37,9 @@ struct StartOptions {
     bool loadSettings = true;
     // The settings file read at start; empty: the default path beside the program.
     QString settingsPath;
+    // How the make-source command generates; empty: pelmora::GenerateSource. Tests put in one
+    // that runs out of memory.
+    std::function<pelmora::GeneratedSource(const pelmora::GenerationSettings&, std::string_view)> generate;
 };
 
 // Where a setting or the input holds a character that code page 932 cannot hold.
@@ -176,7 +181,9 @@ class TMainForm : public QWidget {
     static QString DefaultSettingsPath();
     bool LoadSettings(const QString& path);
     bool SaveSettings(const QString& path);
-    void GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings,
+    // Fills `target` with what the settings make of the input. False when memory ran out: the
+    // window then holds the whole entries made before that, and no more.
+    bool GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings,
                         const std::string& input);
 
     void BuildToolBar();
@@ -197,6 +204,7 @@ class TMainForm : public QWidget {
     std::unique_ptr<Prompts> m_ownPrompts;
     QString FIniFile;              // empty: no settings file open
     QString m_defaultSettingsPath; // from StartOptions; empty: beside the program
+    std::function<pelmora::GeneratedSource(const pelmora::GenerationSettings&, std::string_view)> m_generate;
     bool FModified = false;
     QPointer<THelpForm> m_helpForm;
     QList<QPointer<TSrcForm>> m_srcForms;
