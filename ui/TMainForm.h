@@ -179,7 +179,15 @@ class TMainForm : public QWidget {
     void FormClose();
     void InitDefaults();
     static QString DefaultSettingsPath();
+    // LoadSettings, SaveSettings, GetSettingsPath and GenerateSource are the form's own operations
+    // under the names the program has always given them; each wraps the pelmora:: function of the
+    // same name with the window's part (the caption, FIniFile, messages, the generated-source
+    // window), and calls it qualified.
+    // Loads a settings file into the editors; false when there is none at `path` or it cannot be
+    // read (said in a message). Modified is left to the caller.
     bool LoadSettings(const QString& path);
+    // Writes the settings shown; false, with a message, when a character has no code or the file
+    // cannot be written. Modified is left to the caller.
     bool SaveSettings(const QString& path);
     // Fills `target` with what the settings make of the input. False when memory ran out: the
     // window then holds the whole entries made before that, and no more.
