@@ -176,6 +176,8 @@ std::string IniFile::Serialize() const {
     return out;
 }
 
+IniFile::NameIndex::NameIndex() = default;
+
 template <class NameAt>
 std::optional<std::size_t> IniFile::NameIndex::Find(std::string_view name, const NameAt& nameAt) const {
     if (slots_.empty())

@@ -99,6 +99,8 @@ class IniFile {
     // from the lines through `nameAt`. The first position added under a name is the one found.
     class NameIndex {
       public:
+        NameIndex(); // out of line: clang cannot construct a nested class with member initializers
+                     // before the enclosing class is complete
         template <class NameAt>
         std::optional<std::size_t> Find(std::string_view name, const NameAt& nameAt) const;
         template <class NameAt> void Add(std::string_view name, std::size_t position, const NameAt& nameAt);
