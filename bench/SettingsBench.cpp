@@ -137,7 +137,7 @@ void BM_LoadLargeFile(benchmark::State& state) {
     pelmora::GenerationSettings s = pelmora::DefaultSettings();
     for (auto _ : state) {
         const pelmora::LoadResult r = pelmora::LoadSettings(file, s);
-        if (!r.complete())
+        if (!r.Complete())
             state.SkipWithError(r.error.c_str());
         benchmark::DoNotOptimize(s);
     }
@@ -174,7 +174,7 @@ void BM_LargestTemplates(benchmark::State& state) {
     if (!pelmora::SaveSettings(file, s))
         throw std::runtime_error("cannot prepare " + file.string());
     pelmora::GenerationSettings loaded = pelmora::DefaultSettings();
-    if (!pelmora::LoadSettings(file, loaded).complete() || loaded != s)
+    if (!pelmora::LoadSettings(file, loaded).Complete() || loaded != s)
         throw std::runtime_error("the largest templates do not load back");
     for (auto _ : state) {
         if (save) {

@@ -1,10 +1,5 @@
 #include "CliApp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "Cp932.h"
+#include "FileAccess.h"
 #include "GenerationSettings.h"
 #include "SettingsFile.h"
 #include "SourceGenerator.h"
@@ -76,33 +72,33 @@ struct UsageError {
 };
 
 // Value of an option given as "--name value" or "--name=value".
-std::optional<std::string> TakeValue(std::string_view arg, std::string_view name, int& i, int argc,
-                                     const char* const* argv) {
+std::optional<std::string> TakeValue(std::string_view arg, std::string_view name, std::size_t& i,
+                                     const std::vector<std::string>& args) {
     if (arg == name) {
-        if (i + 1 >= argc)
+        if (i + 1 >= args.size())
             throw UsageError{std::string(name) + " needs a value"};
-        return std::string(argv[++i]);
+        return args[++i];
     }
     if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=')
         return std::string(arg.substr(name.size() + 1));
     return std::nullopt;
 }
 
-Options ParseArgs(int argc, const char* const* argv) {
+Options ParseArgs(const std::vector<std::string>& args) {
     Options o;
     bool haveFile = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
             o.help = true;
-        } else if (auto v = TakeValue(arg, "--encoding", i, argc, argv)) {
+        } else if (auto v = TakeValue(arg, "--encoding", i, args)) {
             if (*v == "utf-8" || *v == "utf8" || *v == "UTF-8")
                 o.cp932 = false;
             else if (*v == "cp932" || *v == "CP932")
                 o.cp932 = true;
             else
                 throw UsageError{"unknown encoding '" + *v + "' (use utf-8 or cp932)"};
-        } else if (auto b = TakeValue(arg, "--block", i, argc, argv)) {
+        } else if (auto b = TakeValue(arg, "--block", i, args)) {
             if (*b == "all")
                 o.block = Block::All;
             else if (*b == "member")
@@ -113,9 +109,9 @@ Options ParseArgs(int argc, const char* const* argv) {
                 o.block = Block::GetSet;
             else
                 throw UsageError{"unknown block '" + *b + "' (use all, member, constructor or getset)"};
-        } else if (auto f = TakeValue(arg, "--settings", i, argc, argv)) {
+        } else if (auto f = TakeValue(arg, "--settings", i, args)) {
             o.settingsFile = std::move(*f);
-        } else if (auto f = TakeValue(arg, "--save-settings", i, argc, argv)) {
+        } else if (auto f = TakeValue(arg, "--save-settings", i, args)) {
             o.saveSettingsFile = std::move(*f);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError{"unknown option '" + std::string(arg) + "'"};
@@ -149,42 +145,34 @@ bool ReadAll(const Options& o, std::istream& in, std::string& data, std::string&
         }
         return true;
     }
-    const int fd = ::open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open '" + o.file + "': " + std::strerror(errno);
-        return false;
+    // A pipe or a device named on the command line (a process substitution) is read like a file.
+    FileReadResult file = ReadWholeFile(o.file, ReadableKinds::AnyButFolder);
+    if (file.status == FileReadResult::Status::Ok) {
+        data = std::move(file.bytes);
+        return true;
     }
-    // A folder opens fine on Linux and only fails on reading: say what it is instead.
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (!file.opened)
+        error = "cannot open '" + o.file + "': " + file.reason;
+    else if (file.reason == kReasonIsFolder) // a folder opens fine on Linux and only fails on reading
         error = "cannot read '" + o.file + "': it is a folder";
-        return false;
-    }
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = "cannot read '" + o.file + "': " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    else
+        error = "cannot read '" + o.file + "': " + file.reason;
+    return false;
 }
 
 } // namespace
 
 int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    return Run(args, in, out, err);
+}
+
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
     Options opts;
     try {
-        opts = ParseArgs(argc, argv);
+        opts = ParseArgs(args);
     } catch (const UsageError& e) {
         // One line, so that a script's log shows the whole complaint in one place.
         err << "pelmora-gen: " << e.message << " (see pelmora-gen --help)\n";
@@ -202,11 +190,11 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     GenerationSettings settings = DefaultSettings();
     if (opts.settingsFile) {
         const LoadResult loaded = LoadSettings(*opts.settingsFile, settings);
-        if (!loaded.fileExisted()) {
+        if (!loaded.FileExisted()) {
             err << "pelmora-gen: settings file '" << *opts.settingsFile << "' does not exist\n";
             return kExitInput;
         }
-        if (!loaded.complete()) {
+        if (!loaded.Complete()) {
             err << "pelmora-gen: " << loaded.error << "\n";
             return kExitInput;
         }

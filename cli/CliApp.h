@@ -1,7 +1,10 @@
-// pelmora-gen: rows in, generated source out, for scripts and build pipelines.
+// pelmora-gen: rows in, generated source out, for scripts and build pipelines. The command is a
+// library function so that tests run it in-process with its streams pointed at buffers.
 #pragma once
 
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 namespace pelmora::cli {
 
@@ -10,7 +13,11 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitInput = 1; // input or file the command cannot use
 inline constexpr int kExitUsage = 2; // bad command line
 
-// Runs the command with the given streams; standard output receives nothing unless it succeeds.
+// Runs the command with the given arguments (the program name left out) and streams; standard
+// output receives nothing unless it succeeds.
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+
+// The same with main()'s arguments.
 int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 } // namespace pelmora::cli

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the unit and window tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer with warnings as errors, a build without Qt that
-# proves the lower layers need none, and a short run of each fuzz target.
+# Installs what is missing, checks the formatting, builds everything and runs every test: the unit
+# and window tests under AddressSanitizer and UndefinedBehaviorSanitizer with warnings as errors, a
+# build without Qt that proves the lower layers need none, clang-tidy on those layers, and a short
+# run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
 
+echo "== Formatting (clang-format)"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 echo "== Engine, settings and command line without Qt"
 cmake --preset nogui >/dev/null
 cmake --build --preset nogui -j "$jobs"
+
+echo "== clang-tidy on the engine, settings and command line"
+git ls-files -z 'engine/*.cpp' 'settings/*.cpp' 'cli/*.cpp' |
+  xargs -0 -n 4 -P "$jobs" clang-tidy -p build/nogui --quiet 2>&1 | { grep -v ' warnings generated\.$' || true; }
 
 echo "== Build under ASan and UBSan"
 cmake --preset asan >/dev/null

@@ -51,8 +51,8 @@ class Fd {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
@@ -72,8 +72,8 @@ fs::path FollowLinks(fs::path p) {
     return p;
 }
 
-FileWriteResult Fail(std::string reason) {
-    return FileWriteResult{false, std::move(reason)};
+WriteStatus Fail(std::string reason) {
+    return WriteStatus::Refused(std::move(reason));
 }
 
 // Temporary files are named after the file they replace, ".NAME.tmpDDDDDD", so that the next save
@@ -141,8 +141,8 @@ void RemoveStaleTemporaries(const fs::path& folder, std::string_view name) {
         Fd fd(raw);
         struct stat held {
         }, named{};
-        if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
-            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        if (::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         // Still the file that was locked, not one a new save has linked under the same name since.
         if (::fstatat(dirFd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
@@ -174,39 +174,38 @@ void InjectReplaceKillForTesting(std::optional<ReplaceStep> step) {
     g_killStep = step;
 }
 
-FileReadResult ReadWholeFile(const fs::path& path) {
+FileReadResult ReadWholeFile(const fs::path& path, ReadableKinds kinds) {
     FileReadResult r;
+    const bool regularOnly = kinds == ReadableKinds::RegularFile;
     // Non-blocking, so that a FIFO at the path cannot hang the program; it is refused below.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0)));
+    if (fd.Get() < 0) {
         const int e = errno;
-        if (e == ENOENT || e == ENOTDIR) {
-            r.status = FileReadResult::Status::Missing;
-        } else {
-            r.status = FileReadResult::Status::Failed;
-            r.reason = Reason(e);
-        }
+        r.status =
+            (e == ENOENT || e == ENOTDIR) ? FileReadResult::Status::Missing : FileReadResult::Status::Failed;
+        r.reason = Reason(e);
         return r;
     }
+    r.opened = true;
     r.status = FileReadResult::Status::Failed;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (::fstat(fd.Get(), &st) != 0) {
         r.reason = Reason(errno);
         return r;
     }
     if (S_ISDIR(st.st_mode)) {
-        r.reason = "is a folder";
+        r.reason = kReasonIsFolder;
         return r;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (regularOnly && !S_ISREG(st.st_mode)) {
         r.reason = "is not a regular file";
         return r;
     }
-    if (st.st_size > 0)
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
         r.bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -222,7 +221,7 @@ FileReadResult ReadWholeFile(const fs::path& path) {
     return r;
 }
 
-FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view bytes) {
+WriteStatus ReplaceFileAtomically(const fs::path& path, std::string_view bytes) {
     if (path.empty())
         return Fail("no file name");
     const fs::path target = FollowLinks(path);
@@ -233,7 +232,7 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
     if (::stat(target.c_str(), &old) == 0) {
         existed = true;
         if (S_ISDIR(old.st_mode))
-            return Fail("is a folder");
+            return Fail(std::string(kReasonIsFolder));
         if (!S_ISREG(old.st_mode))
             return Fail("is not a regular file");
         // A file without any write permission is read-only for everybody, the superuser included:
@@ -291,7 +290,7 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
     }
     Fd fd(rawFd);
     // Never blocks: nobody else can reach this file yet.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && !unnamed) {
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && !unnamed) {
         const int e = errno;
         ::unlink(temp.c_str());
         return Fail(Reason(e));
@@ -307,10 +306,10 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
     if (existed) {
         // Best effort: the new file keeps the old one's owner (only the superuser can give a file
         // away) and permission bits.
-        if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+        if (::fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
             // Not the owner's to give: the file keeps ours.
         }
-        if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
+        if (::fchmod(fd.Get(), old.st_mode & 07777) != 0)
             return abandon(errno);
     }
 
@@ -318,7 +317,7 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
     while (done < bytes.size()) {
         if (Injected(ReplaceStep::Write))
             return abandon(errno);
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -326,14 +325,14 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
         }
         done += static_cast<std::size_t>(n);
     }
-    if (Injected(ReplaceStep::Flush) || ::fsync(fd.get()) != 0)
+    if (Injected(ReplaceStep::Flush) || ::fsync(fd.Get()) != 0)
         return abandon(errno);
     if (unnamed) {
         if (Injected(ReplaceStep::Link))
             return abandon(errno);
         for (int attempt = 0; attempt < 100 && !named; ++attempt) {
             nextTemp();
-            if (LinkUnnamed(fd.get(), temp) == 0) {
+            if (LinkUnnamed(fd.Get(), temp) == 0) {
                 named = true;
             } else if (errno == ENAMETOOLONG && !hashed) {
                 hashed = true;
@@ -350,7 +349,7 @@ FileWriteResult ReplaceFileAtomically(const fs::path& path, std::string_view byt
         return abandon(errno);
     // Only now may the lock go: a close before the rename would let a save of the same file take
     // the temporary file for a stale one.
-    if (::close(fd.release()) != 0)
+    if (::close(fd.Release()) != 0)
         return Fail(Reason(errno));
     return {};
 }

@@ -7,7 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "WriteStatus.h"
+
 namespace pelmora {
+
+// The reason ReadWholeFile and ReplaceFileAtomically give for a folder where a file should be.
+inline constexpr std::string_view kReasonIsFolder = "is a folder";
 
 struct FileReadResult {
     enum class Status {
@@ -17,16 +22,18 @@ struct FileReadResult {
     };
     Status status = Status::Missing;
     std::string bytes;
-    std::string reason; // e.g. "Permission denied", "is a folder"
+    std::string reason;  // e.g. "No such file or directory", "Permission denied", "is a folder"
+    bool opened = false; // whether the file could be opened: a failure came while reading it
 };
 
-FileReadResult ReadWholeFile(const std::filesystem::path& path);
-
-struct FileWriteResult {
-    bool ok = true;
-    std::string reason; // why the file was not replaced, empty when ok
-    explicit operator bool() const { return ok; }
+// Which kinds of file ReadWholeFile takes.
+enum class ReadableKinds {
+    RegularFile, // a settings file: anything else (a FIFO, a device) is refused, so none can hang
+    AnyButFolder // rows for a command: a pipe or a device is read to its end as well
 };
+
+FileReadResult ReadWholeFile(const std::filesystem::path& path,
+                             ReadableKinds kinds = ReadableKinds::RegularFile);
 
 // Writes `bytes` to a temporary file in the target's folder, flushes it to the disk and renames it
 // over the target, so that readers see the old file or the new one and never a half-written one.
@@ -35,7 +42,7 @@ struct FileWriteResult {
 // replaced. Missing parent folders are created. On failure the target is untouched and the
 // temporary file is removed. A save killed on its way leaves at most one temporary file, which
 // the next save of the same file removes; the temporary name fits wherever the file's name does.
-FileWriteResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+WriteStatus ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Test seam: makes the next ReplaceFileAtomically calls fail at one step with the given errno, as
 // a full disk or an I/O error would. nullopt restores normal work.

@@ -86,8 +86,21 @@ bool HasLineBreakOrZero(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-IniStatus Refuse(std::string message) {
-    return IniStatus{false, std::move(message)};
+// Why a section or key name could not be read back as written, or nullptr when it can be.
+// `delimiter` is what ends the name on its line: "]" for a section, "=" for a key.
+const char* NameProblem(std::string_view name, char delimiter) {
+    if (name.empty())
+        return "it is empty";
+    if (HasLineBreakOrZero(name))
+        return "it holds a line break or a zero byte";
+    if (FindChar(name, delimiter) != std::string_view::npos)
+        return delimiter == ']' ? "it holds \"]\"" : "it holds \"=\"";
+    // A lead byte without its second byte would swallow the "]" or "=" written after it.
+    if (cp932::EndsInLoneLeadByte(name))
+        return "it ends in a lead byte without its second byte";
+    if (TrimSpacesAndTabs(name).size() != name.size())
+        return "it starts or ends with a blank";
+    return nullptr;
 }
 
 } // namespace
@@ -220,13 +233,13 @@ void IniFile::NameIndex::Add(std::string_view name, std::size_t position, const 
 }
 
 void IniFile::IndexSectionName(std::size_t at) {
-    sectionIndex_.Add(sections_[at].header->name(), at,
-                      [this](std::size_t i) { return sections_[i].header->name(); });
+    sectionIndex_.Add(sections_[at].header->Name(), at,
+                      [this](std::size_t i) { return sections_[i].header->Name(); });
 }
 
 const IniFile::Section* IniFile::FindSection(std::string_view section) const {
     const auto at =
-        sectionIndex_.Find(section, [this](std::size_t i) { return sections_[i].header->name(); });
+        sectionIndex_.Find(section, [this](std::size_t i) { return sections_[i].header->Name(); });
     return at ? &sections_[*at] : nullptr;
 }
 
@@ -237,11 +250,11 @@ IniFile::Section* IniFile::FindSection(std::string_view section) {
 const IniFile::NameIndex& IniFile::KeyIndex(const Section& s) const {
     if (!s.keys) {
         s.keys.emplace();
-        const auto nameAt = [&s](std::size_t i) { return s.body[i].name(); };
+        const auto nameAt = [&s](std::size_t i) { return s.body[i].Name(); };
         for (std::size_t i = 0; i < s.body.size(); ++i) {
             ++linesExamined_;
             if (s.body[i].kind == Kind::Key)
-                s.keys->Add(s.body[i].name(), i, nameAt);
+                s.keys->Add(s.body[i].Name(), i, nameAt);
         }
     }
     return *s.keys;
@@ -251,7 +264,7 @@ const IniFile::Line* IniFile::FindKey(std::string_view section, std::string_view
     const Section* s = FindSection(section);
     if (!s)
         return nullptr;
-    const auto at = KeyIndex(*s).Find(key, [s](std::size_t i) { return s->body[i].name(); });
+    const auto at = KeyIndex(*s).Find(key, [s](std::size_t i) { return s->body[i].Name(); });
     return at ? &s->body[*at] : nullptr;
 }
 
@@ -346,21 +359,24 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
         if (need > room)
             break;
         room -= need;
-        keys.emplace_back(line.name());
+        keys.emplace_back(line.Name());
     }
     return keys;
 }
 
-IniStatus IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    if (section.empty() || HasLineBreakOrZero(section) || FindChar(section, ']') != std::string_view::npos ||
-        cp932::EndsInLoneLeadByte(section) || TrimSpacesAndTabs(section).size() != section.size())
-        return Refuse("section name '" + std::string(section) + "' cannot be written");
-    if (key.empty() || HasLineBreakOrZero(key) || FindChar(key, '=') != std::string_view::npos ||
-        cp932::EndsInLoneLeadByte(key) || TrimSpacesAndTabs(key).size() != key.size() || key.front() == ';' ||
-        key.front() == '[')
-        return Refuse("key name '" + std::string(key) + "' cannot be written");
+WriteStatus IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (const char* problem = NameProblem(section, ']'))
+        return WriteStatus::Refused("section name '" + std::string(section) +
+                                    "' cannot be written: " + problem);
+    const char* keyProblem = NameProblem(key, '=');
+    // A key line starting so would read back as a comment or a section header.
+    if (!keyProblem && (key.front() == ';' || key.front() == '['))
+        keyProblem = "it starts with \";\" or \"[\"";
+    if (keyProblem)
+        return WriteStatus::Refused("key name '" + std::string(key) + "' cannot be written: " + keyProblem);
     if (HasLineBreakOrZero(value))
-        return Refuse("the value of " + std::string(key) + " holds a line break or a zero byte");
+        return WriteStatus::Refused("the value of " + std::string(key) +
+                                    " holds a line break or a zero byte");
 
     Section* s = FindSection(section);
     if (!s) {
@@ -371,11 +387,11 @@ IniStatus IniFile::WriteString(std::string_view section, std::string_view key, s
         IndexSectionName(sections_.size() - 1);
         return {};
     }
-    const auto nameAt = [s](std::size_t i) { return s->body[i].name(); };
+    const auto nameAt = [s](std::size_t i) { return s->body[i].Name(); };
     if (const auto at = KeyIndex(*s).Find(key, nameAt)) {
         Line& line = s->body[*at];
         // The file's own spelling of the key stays.
-        std::string text(line.name());
+        std::string text(line.Name());
         text += '=';
         text += value;
         line = Classify(std::move(text));
@@ -394,7 +410,7 @@ IniStatus IniFile::WriteString(std::string_view section, std::string_view key, s
     return {};
 }
 
-IniStatus IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+WriteStatus IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
     return WriteString(section, key, std::to_string(value));
 }
 
@@ -405,7 +421,7 @@ void IniFile::EraseSection(std::string_view section) {
     kept.reserve(sections_.size());
     for (Section& s : sections_) {
         ++linesExamined_;
-        if (!s.header || !NamesEqual(s.header->name(), section))
+        if (!s.header || !NamesEqual(s.header->Name(), section))
             kept.push_back(std::move(s));
     }
     sections_ = std::move(kept);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "WriteStatus.h"
+
 namespace pelmora {
 
 // A value is read into a buffer of this many bytes: at most 2,047 bytes of it come back.
@@ -21,13 +23,6 @@ inline constexpr std::size_t kIniValueBufferSize = 2048;
 // Key names of a section are listed into a buffer of this many bytes, each name ended by a zero
 // byte and the list by one more; names that do not fit are not listed.
 inline constexpr std::size_t kIniKeyListBufferSize = 16384;
-
-// Outcome of a write. A refused write leaves the document as it was.
-struct IniStatus {
-    bool ok = true;
-    std::string message; // why the write was refused (English), empty when ok
-    explicit operator bool() const { return ok; }
-};
 
 class IniFile {
   public:
@@ -68,12 +63,12 @@ class IniFile {
     // section, or adds the section with the key at the end of the document. An empty value is
     // written as "key=". Refused (document unchanged) when a name or the value could not be read
     // back as written: a line break or zero byte anywhere, "]" in a section name, "=" in a key
-    // name, or a name that is empty or starts or ends with a blank.
-    [[nodiscard]] IniStatus WriteString(std::string_view section, std::string_view key,
-                                        std::string_view value);
+    // name, or a name that is empty or starts or ends with a blank; the reason names the rule.
+    [[nodiscard]] WriteStatus WriteString(std::string_view section, std::string_view key,
+                                          std::string_view value);
 
     // The number in decimal.
-    [[nodiscard]] IniStatus WriteInteger(std::string_view section, std::string_view key, int value);
+    [[nodiscard]] WriteStatus WriteInteger(std::string_view section, std::string_view key, int value);
 
     // Removes every section of that name: header line and every line up to the next section.
     // Erasing a section that is not there changes nothing.
@@ -92,7 +87,7 @@ class IniFile {
         std::size_t nameStart = 0;  // section or key name as it stands (key: trimmed)
         std::size_t nameSize = 0;   //
         std::size_t valueStart = 0; // key lines: offset of the byte after "="
-        std::string_view name() const { return std::string_view(text).substr(nameStart, nameSize); }
+        std::string_view Name() const { return std::string_view(text).substr(nameStart, nameSize); }
     };
     // Positions found by name, names compared as the Windows functions compare them: a table of
     // the hash of each name and its position, open addressing; the names themselves are read

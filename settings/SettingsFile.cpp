@@ -66,13 +66,13 @@ std::string ReadTemplate(const IniFile& ini, std::string_view section) {
     return JoinLines(lines);
 }
 
-IniStatus WriteTemplate(IniFile& ini, std::string_view section, const std::string& text) {
+WriteStatus WriteTemplate(IniFile& ini, std::string_view section, const std::string& text) {
     ini.EraseSection(section);
     const std::vector<std::string_view> lines = SplitLines(text);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         if (!ini.WriteString(section, std::to_string(k), lines[k]))
-            return IniStatus{false, "line " + std::to_string(k + 1) + " of the " + std::string(section) +
-                                        " template holds a zero byte"};
+            return WriteStatus::Refused("line " + std::to_string(k + 1) + " of the " + std::string(section) +
+                                        " template holds a zero byte");
     }
     return {};
 }
@@ -100,17 +100,17 @@ void ApplySettings(const IniFile& ini, GenerationSettings& s) {
     s.CommentSet = ReadTemplate(ini, kSectionCommentSet);
 }
 
-IniStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
+WriteStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
     // The writes run in the order the earlier program wrote key by key, so that a new file and an
     // updated one come out with the same layout.
-    if (IniStatus st = ini.WriteString(kSectionOption, kDocStyle, WriteCommaList(s.DocStyle)); !st)
+    if (WriteStatus st = ini.WriteString(kSectionOption, kDocStyle, WriteCommaList(s.DocStyle)); !st)
         return st;
     const std::pair<std::string_view, int> numbers[] = {{kSeparate, static_cast<int>(s.Separate)},
                                                         {kScope, static_cast<int>(s.Scope)},
                                                         {kNullCase, static_cast<int>(s.NullCase)},
                                                         {kParamNameType, static_cast<int>(s.ParamNameType)}};
     for (const auto& [key, value] : numbers) {
-        if (IniStatus st = ini.WriteInteger(kSectionOption, key, value); !st)
+        if (WriteStatus st = ini.WriteInteger(kSectionOption, key, value); !st)
             return st;
     }
     const std::pair<std::string_view, std::string> rest[] = {
@@ -121,12 +121,12 @@ IniStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
         {kInitValue, WriteColumn(s, &TypeRow::InitValue)},
     };
     for (const auto& [key, value] : rest) {
-        if (IniStatus st = ini.WriteString(kSectionOption, key, value); !st)
+        if (WriteStatus st = ini.WriteString(kSectionOption, key, value); !st)
             return st;
     }
-    if (IniStatus st = WriteTemplate(ini, kSectionCommentMember, s.CommentMember); !st)
+    if (WriteStatus st = WriteTemplate(ini, kSectionCommentMember, s.CommentMember); !st)
         return st;
-    if (IniStatus st = WriteTemplate(ini, kSectionCommentGet, s.CommentGet); !st)
+    if (WriteStatus st = WriteTemplate(ini, kSectionCommentGet, s.CommentGet); !st)
         return st;
     return WriteTemplate(ini, kSectionCommentSet, s.CommentSet);
 }
@@ -139,7 +139,7 @@ LoadResult LoadSettings(const fs::path& path, GenerationSettings& settings) {
         result.reached = LoadReached::NoFile;
         return result;
     case FileReadResult::Status::Failed:
-        result.reached = LoadReached::Opened;
+        result.reached = LoadReached::ThereButUnreadable;
         result.error = "cannot read " + path.string() + ": " + file.reason;
         return result;
     case FileReadResult::Status::Ok:
@@ -168,9 +168,9 @@ SaveResult SaveSettings(const fs::path& path, const GenerationSettings& settings
         return fail(old.reason);
     if (old.status == FileReadResult::Status::Ok)
         ini = IniFile::Parse(old.bytes);
-    if (IniStatus st = StoreSettings(settings, ini); !st)
-        return fail(st.message);
-    if (FileWriteResult w = ReplaceFileAtomically(path, ini.Serialize()); !w)
+    if (WriteStatus st = StoreSettings(settings, ini); !st)
+        return fail(st.reason);
+    if (WriteStatus w = ReplaceFileAtomically(path, ini.Serialize()); !w)
         return fail(w.reason);
     return {};
 }
@@ -211,7 +211,7 @@ fs::path GetSettingsPath(const fs::path& executable, const fs::path& openFile,
     const fs::path folder = executable.parent_path();
     if (executable.empty() || !executable.has_filename() || folder.empty())
         return {};
-    const fs::path beside = AppendFileName(folder.native(), kSettingsFileName, '/');
+    fs::path beside = AppendFileName(folder.native(), kSettingsFileName, '/');
     if ((env.fileExists && env.fileExists(beside)) || !env.folderWritable || env.folderWritable(folder))
         return beside;
     // Installed where users cannot write: the user's configuration folder stands in for the

@@ -31,29 +31,28 @@ inline constexpr std::string_view kSectionCommentSet = "CommentSet";
 
 // How far LoadSettings got.
 enum class LoadReached {
-    NoFile, // nothing at the path: nothing changed, the current settings file stays as it was
-    Opened, // a file is there, so it becomes the current settings file and the caption names it,
-            // but it could not be read: the settings are unchanged and `error` says why
-    End,    // every value was read into the settings
+    NoFile,             // nothing at the path: nothing changed, the current settings file stays as it was
+    ThereButUnreadable, // a file is there, so it becomes the current settings file and the caption
+                        // names it, but it could not be read: the settings are unchanged and
+                        // `error` says why
+    End,                // every value was read into the settings
 };
 
 struct LoadResult {
     LoadReached reached = LoadReached::NoFile;
-    std::string error; // "cannot read <path>: <reason>" when reached is Opened, else empty
+    std::string error; // "cannot read <path>: <reason>" when reached is ThereButUnreadable, else empty
 
-    bool fileExisted() const { return reached != LoadReached::NoFile; }
-    bool complete() const { return reached == LoadReached::End; }
+    bool FileExisted() const { return reached != LoadReached::NoFile; }
+    bool Complete() const { return reached == LoadReached::End; }
 };
 
 // Reads the file at `path` into `settings` (Modified is left alone; the caller clears it). With a
 // file that cannot be read, `settings` is left untouched: a load never half-happens.
 LoadResult LoadSettings(const std::filesystem::path& path, GenerationSettings& settings);
 
-struct SaveResult {
-    bool ok = true;
-    std::string reason;  // why the save failed, e.g. "Permission denied"; empty when ok
-    std::string message; // "cannot save <path>: <reason>", for an error box; empty when ok
-    explicit operator bool() const { return ok; }
+// A write status that also carries the whole sentence for an error box.
+struct SaveResult : WriteStatus {
+    std::string message; // "cannot save <path>: <reason>"; empty when ok
 };
 
 // Writes `settings` (all but Modified) to the file at `path`. Keys and sections of an existing file
@@ -67,7 +66,7 @@ SaveResult SaveSettings(const std::filesystem::path& path, const GenerationSetti
 // benchmark. ApplySettings never fails; StoreSettings refuses a value that could not be read back
 // as written (a line break or a zero byte in a name, an item or a template line; see IniFile).
 void ApplySettings(const IniFile& ini, GenerationSettings& settings);
-[[nodiscard]] IniStatus StoreSettings(const GenerationSettings& settings, IniFile& ini);
+[[nodiscard]] WriteStatus StoreSettings(const GenerationSettings& settings, IniFile& ini);
 
 // What the platform offers GetSettingsPath; tests put their own in.
 struct SettingsPathEnvironment {

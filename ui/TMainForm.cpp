@@ -889,7 +889,7 @@ bool TMainForm::LoadSettings(const QString& path) {
     switch (result.reached) {
     case pelmora::LoadReached::NoFile:
         return false;
-    case pelmora::LoadReached::Opened:
+    case pelmora::LoadReached::ThereButUnreadable:
         // A file that is there but cannot be read changes nothing: neither the settings nor the
         // file the commands work on.
         m_prompts->error(this, QStringLiteral("設定ファイルを読み込めませんでした。\r\n%1\r\n%2")

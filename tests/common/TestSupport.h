@@ -1,5 +1,5 @@
-// Helpers shared by the engine, settings and command-line tests: code page 932 literals, fixtures,
-// byte-exact file access, readable failure messages and running the built pelmora-gen.
+// Helpers shared by the engine, settings and command-line tests: code page 932 literals, scratch
+// folders, fixtures, byte-exact file access, readable failure messages and running a command.
 #pragma once
 
 #include <sys/wait.h>
@@ -70,6 +70,39 @@ inline std::string Visible(std::string_view s) {
     }
     return out;
 }
+
+// A scratch folder, removed with everything in it at the end of the test. Open to every user, so
+// that an unprivileged child process can reach what the test puts there.
+class TempDir {
+  public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "pelmora-test-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+        std::filesystem::permissions(path_, std::filesystem::perms::all);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        // Folders made read-only by a test must become writable again to be emptied.
+        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ec);
+        }
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 struct CommandResult {
     int status = -1;

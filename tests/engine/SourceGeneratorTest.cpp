@@ -283,8 +283,8 @@ TEST(GenerateSource, DefaultOutputCompilesWithJavac) {
         const std::string& notation = defaults.TypeTable[row].Notation;
         rows += "m" + std::to_string(row) + "\t" + Sjis("説明") + "\t" + notation + "\r\n";
     }
-    const auto dir = std::filesystem::temp_directory_path() / ("pelmora-javac-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const test::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     int variant = 0;
     for (int nullCase : {0, 1}) {
         for (int scope : {0, 1}) {
@@ -308,7 +308,6 @@ TEST(GenerateSource, DefaultOutputCompilesWithJavac) {
             EXPECT_EQ(pclose(p), 0) << "Scope " << scope << " NullCase " << nullCase << "\n" << diagnostics;
         }
     }
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -209,18 +209,31 @@ TEST(IniFileWrite, RefusesWhatCouldNotBeReadBackAndChangesNothing) {
     const std::string original = "[A]\r\nx=1\r\n";
     struct Case {
         std::string section, key, value;
+        std::string reason; // names the rule that refused
     };
+    const std::string valueBreak = "the value of x holds a line break or a zero byte";
     const Case cases[] = {
-        {"A", "x", "a\r\nb"}, {"A", "x", "a\nb"},  {"A", "x", std::string("a\0b", 3)},
-        {"A", "x=y", "v"},    {"A", "", "v"},      {"A", " x", "v"},
-        {"A", ";x", "v"},     {"A", "x\n", "v"},   {"A]", "x", "v"},
-        {"", "x", "v"},       {"A", "x\x81", "v"}, {"A\x81", "x", "v"},
+        {"A", "x", "a\r\nb", valueBreak},
+        {"A", "x", "a\nb", valueBreak},
+        {"A", "x", std::string("a\0b", 3), valueBreak},
+        {"A", "x=y", "v", "key name 'x=y' cannot be written: it holds \"=\""},
+        {"A", "", "v", "key name '' cannot be written: it is empty"},
+        {"A", " x", "v", "key name ' x' cannot be written: it starts or ends with a blank"},
+        {"A", ";x", "v", "key name ';x' cannot be written: it starts with \";\" or \"[\""},
+        {"A", "x\n", "v", "key name 'x\n' cannot be written: it holds a line break or a zero byte"},
+        {"A]", "x", "v", "section name 'A]' cannot be written: it holds \"]\""},
+        {"", "x", "v", "section name '' cannot be written: it is empty"},
+        {"A", "x\x81", "v",
+         "key name 'x\x81' cannot be written: it ends in a lead byte without its second byte"},
+        {"A\x81", "x", "v",
+         "section name 'A\x81' cannot be written: it ends in a lead byte without its second byte"},
     };
     for (const Case& c : cases) {
         IniFile ini = IniFile::Parse(original);
-        const IniStatus st = ini.WriteString(c.section, c.key, c.value);
+        const WriteStatus st = ini.WriteString(c.section, c.key, c.value);
         EXPECT_FALSE(st) << Visible(c.section) << "/" << Visible(c.key) << "/" << Visible(c.value);
-        EXPECT_FALSE(st.message.empty());
+        EXPECT_FALSE(st.reason.empty());
+        EXPECT_EQ(Visible(st.reason), Visible(c.reason));
         EXPECT_EQ(ini.Serialize(), original);
     }
 }

@@ -166,10 +166,13 @@ TEST(SettingsSample, EmptyTemplateWritesNoSection) {
     EXPECT_EQ(back.CommentSet, DefaultSettings().CommentSet);
 }
 
+enum class LineEnds { CrLf, Lf };
+
 struct LoadCase {
     const char* name;
     std::string file;                                // UTF-8, LF
     std::function<void(GenerationSettings&)> change; // from the defaults
+    LineEnds lineEnds = LineEnds::CrLf;              // how the file on disk ends its lines
 };
 
 const std::string kS = kSampleUtf8;
@@ -292,7 +295,7 @@ std::vector<LoadCase> LoadCases() {
          [](auto& s) { s.CommentSet = "\t" + std::string(2046, 'x') + "\r\n"; }},
         {"Names without regard to case and LF line ends",
          Replace(Replace(kS, "[Option]", "[OPTION]"), "Scope=1", "scope = 0 "),
-         [](auto& s) { s.Scope = ScopeStyle::BraceOnOwnLine; }},
+         [](auto& s) { s.Scope = ScopeStyle::BraceOnOwnLine; }, LineEnds::Lf},
     };
 }
 
@@ -302,8 +305,7 @@ TEST(SettingsLoad, EdgeCasesFromTheSample) {
         c.change(expected);
         expected.Modified = true; // from Before(): the load never touches it
         // The sample's own lines with LF only: the reader takes both line ends.
-        const std::string bytes =
-            std::string(c.name).find("LF") != std::string::npos ? Sjis(c.file) : FileBytes(c.file);
+        const std::string bytes = c.lineEnds == LineEnds::Lf ? Sjis(c.file) : FileBytes(c.file);
         EXPECT_EQ(Describe(Loaded(bytes)), Describe(expected)) << c.name;
     }
 }
@@ -408,7 +410,7 @@ TEST(SettingsLegacyFile, LoadsAndSavesKeepingWhatTheProgramDoesNotKnow) {
     WriteBytes(file, ReadBytes(test::DataPath("settings/legacy.ini")));
 
     GenerationSettings s = DefaultSettings();
-    ASSERT_TRUE(LoadSettings(file, s).complete());
+    ASSERT_TRUE(LoadSettings(file, s).Complete());
     GenerationSettings expected = DefaultSettings();
     expected.DocStyle = {Sjis("無視データ"), Sjis("項目名"), Sjis("データ 型"), Sjis("説明")};
     expected.Separate = SeparatorStyle::Comma;
@@ -432,7 +434,7 @@ TEST(SettingsLegacyFile, LoadsAndSavesKeepingWhatTheProgramDoesNotKnow) {
     ASSERT_TRUE(SaveSettings(file, s));
     EXPECT_EQ(Visible(ReadBytes(file)), Visible(ReadBytes(test::DataPath("settings/legacy-saved.ini"))));
     GenerationSettings again = DefaultSettings();
-    ASSERT_TRUE(LoadSettings(file, again).complete());
+    ASSERT_TRUE(LoadSettings(file, again).Complete());
     EXPECT_EQ(Describe(again), Describe(expected));
 }
 
@@ -442,7 +444,7 @@ TEST(SettingsLoad, MissingFileChangesNothing) {
     for (const fs::path& p : {dir / "none.ini", dir / "no-folder" / "x.ini"}) {
         const LoadResult r = LoadSettings(p, s);
         EXPECT_EQ(r.reached, LoadReached::NoFile);
-        EXPECT_FALSE(r.fileExisted());
+        EXPECT_FALSE(r.FileExisted());
         EXPECT_TRUE(r.error.empty());
     }
     EXPECT_EQ(s, Before());
@@ -452,9 +454,9 @@ TEST(SettingsLoad, FileThatCannotBeReadIsReportedAndChangesNothing) {
     TempDir dir;
     GenerationSettings s = Before();
     const LoadResult folder = LoadSettings(dir.path(), s);
-    EXPECT_EQ(folder.reached, LoadReached::Opened);
-    EXPECT_TRUE(folder.fileExisted());
-    EXPECT_FALSE(folder.complete());
+    EXPECT_EQ(folder.reached, LoadReached::ThereButUnreadable);
+    EXPECT_TRUE(folder.FileExisted());
+    EXPECT_FALSE(folder.Complete());
     EXPECT_NE(folder.error.find(dir.path().string()), std::string::npos) << folder.error;
     EXPECT_NE(folder.error.find("is a folder"), std::string::npos) << folder.error;
     EXPECT_EQ(s, Before());
@@ -465,7 +467,7 @@ TEST(SettingsLoad, FileThatCannotBeReadIsReportedAndChangesNothing) {
     const int code = test::RunUnprivileged([&] {
         GenerationSettings t = Before();
         const LoadResult r = LoadSettings(locked, t);
-        if (r.reached != LoadReached::Opened)
+        if (r.reached != LoadReached::ThereButUnreadable)
             return 1;
         if (r.error != "cannot read " + locked.string() + ": Permission denied")
             return 2;
@@ -584,7 +586,7 @@ TEST(SettingsSaveKilled, NextSaveLeavesNothingBehind) {
             ASSERT_TRUE(again.ok) << again.message;
             EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{fileName});
             GenerationSettings back = DefaultSettings();
-            ASSERT_TRUE(LoadSettings(file, back).complete());
+            ASSERT_TRUE(LoadSettings(file, back).Complete());
             EXPECT_EQ(back.FixName, "changed");
         }
     }

@@ -1,5 +1,5 @@
-// Helpers of the settings tests beyond the common ones: scratch folders, and running a piece of a
-// test as an unprivileged user (permissions mean nothing to root).
+// Helpers of the settings tests beyond the common ones: running a piece of a test as an
+// unprivileged user (permissions mean nothing to root).
 #pragma once
 
 #include <grp.h>
@@ -20,39 +20,6 @@
 #include "TestSupport.h"
 
 namespace pelmora::test {
-
-// A scratch folder, removed with everything in it at the end of the test. Open to every user, so
-// that an unprivileged child process can reach what the test puts there.
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "pelmora-settings-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-        std::filesystem::permissions(path_, std::filesystem::perms::all);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        // Folders made read-only by a test must become writable again to be emptied.
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec))
-                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ec);
-        }
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Runs `body` in a child process as user "nobody" when the test runs as root, else in a child as
 // the same user; the child's return value becomes its exit status, which this returns (-1 when the

@@ -1,44 +1,34 @@
+// pelmora-gen run in-process for what it writes, and as the built program for what only a process
+// shows: its exit status, standard input that is a folder, standard output that cannot be written.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "CliTestSupport.h"
 #include "TestSupport.h"
 
+namespace pelmora::test {
 namespace {
 
-using pelmora::test::DataPath;
-using pelmora::test::ReadBytes;
+class PelmoraGen : public CliTest {};
 
-using Result = pelmora::test::CommandResult;
-
-// Runs pelmora-gen with `stdinText` on standard input.
-Result RunGen(const std::string& args, const std::string& stdinText = "") {
-    return pelmora::test::RunCommand(std::string(PELMORA_GEN_EXE) + " " + args,
-                                     std::filesystem::current_path(), stdinText);
-}
-
-TEST(PelmoraGen, WorkedExample1FromStandardInput) {
-    const Result r = RunGen("", "Address\t住所\tString\r\n");
+TEST_F(PelmoraGen, WorkedExample1FromStandardInput) {
+    const GenResult r = RunGen("", "Address\t住所\tString\r\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ReadBytes(DataPath("engine/example1-all.utf8.ref")));
     EXPECT_EQ(r.err, "");
 }
 
-TEST(PelmoraGen, ByteOrderMarkOfUtf8InputIsSkipped) {
-    const Result r = RunGen("", "\xEF\xBB\xBF"
-                                "Address\t住所\tString\r\n");
+TEST_F(PelmoraGen, ByteOrderMarkOfUtf8InputIsSkipped) {
+    const GenResult r = RunGen("", "\xEF\xBB\xBF"
+                                   "Address\t住所\tString\r\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ReadBytes(DataPath("engine/example1-all.utf8.ref")));
 }
 
-TEST(PelmoraGen, BlocksAndEncodings) {
-    const std::string cp932Row = pelmora::test::Sjis("Address\t住所\tString\r\n");
+TEST_F(PelmoraGen, BlocksAndEncodings) {
+    const std::string cp932Row = Sjis("Address\t住所\tString\r\n");
     struct Case {
         std::string args, input, expectedFile;
     };
@@ -51,22 +41,24 @@ TEST(PelmoraGen, BlocksAndEncodings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const Result r = RunGen(c.args, c.input);
+        const GenResult r = RunGen(c.args, c.input);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, ReadBytes(DataPath(c.expectedFile)));
     }
 }
 
-TEST(PelmoraGen, SampleFileInBothEncodingsGivesTheSameSource) {
-    const Result utf8 = RunGen("'" + DataPath("engine/sheet-rows.utf8.tsv") + "'");
-    const Result sjis = RunGen("--encoding cp932 '" + DataPath("engine/sheet-rows.cp932.tsv") + "'");
+TEST_F(PelmoraGen, SampleFileInBothEncodingsGivesTheSameSource) {
+    const GenResult utf8 = RunGen(std::vector<std::string>{DataPath("engine/sheet-rows.utf8.tsv")});
+    const GenResult sjis =
+        RunGen(std::vector<std::string>{"--encoding", "cp932", DataPath("engine/sheet-rows.cp932.tsv")});
     ASSERT_EQ(utf8.status, 0) << utf8.err;
     ASSERT_EQ(sjis.status, 0) << sjis.err;
     EXPECT_NE(utf8.out.find("\tprivate "), std::string::npos);
-    EXPECT_EQ(pelmora::test::Sjis(utf8.out), sjis.out);
+    EXPECT_EQ(Sjis(utf8.out), sjis.out);
 }
 
-TEST(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
+TEST_F(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
+    std::filesystem::create_directory("folder");
     struct Case {
         std::string args, input;
         int status;
@@ -78,14 +70,15 @@ TEST(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
         {"--encoding", "", 2, "needs a value"},
         {"--frobnicate", "", 2, "unknown option"},
         {"a.tsv b.tsv", "", 2, "more than one"},
-        {"/nonexistent/rows.tsv", "", 1, "cannot open '/nonexistent/rows.tsv'"},
-        {"/", "", 1, "cannot read '/'"},
+        {"/nonexistent/rows.tsv", "", 1, "cannot open '/nonexistent/rows.tsv': No such file or directory"},
+        {"/", "", 1, "cannot read '/': it is a folder"},
+        {"folder", "", 1, "cannot read 'folder': it is a folder"},
         {"", "ok\tfine\tint\r\nbad\t\xC2\xA5\tint\r\n", 1, "U+00A5 '\xC2\xA5' at line 2, column 5"},
         {"", "bad\xFF", 1, "invalid UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const Result r = RunGen(c.args, c.input);
+        const GenResult r = RunGen(c.args, c.input);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
@@ -93,30 +86,47 @@ TEST(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
         EXPECT_EQ(r.err.find("pelmora-gen: "), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
-
-    // Standard input that cannot be read: a message and status 1, not an abort.
-    const Result dir = pelmora::test::RunCommand("(" + std::string(PELMORA_GEN_EXE) + " </)",
-                                                 std::filesystem::current_path());
-    EXPECT_EQ(dir.status, 1);
-    EXPECT_EQ(dir.out, "");
-    EXPECT_EQ(dir.err, "pelmora-gen: cannot read standard input: Is a directory\n");
-
-    // Standard output that cannot take the text: status 1, not a success.
-    for (const std::string args : {"--help", "-"}) {
-        const Result full =
-            pelmora::test::RunCommand("(" + std::string(PELMORA_GEN_EXE) + " " + args + " >/dev/full)",
-                                      std::filesystem::current_path(), "Address\t住所\tString\r\n");
-        EXPECT_EQ(full.status, 1) << args;
-        EXPECT_EQ(full.err, "pelmora-gen: cannot write standard output\n") << args;
-    }
 }
 
-TEST(PelmoraGen, HelpExplainsTheCommand) {
-    const Result r = RunGen("--help");
+TEST_F(PelmoraGen, HelpExplainsTheCommand) {
+    const GenResult r = RunGen("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("usage: pelmora-gen"), std::string::npos);
     EXPECT_NE(r.out.find("--encoding"), std::string::npos);
     EXPECT_NE(r.out.find("--block"), std::string::npos);
 }
 
+// What only the built program shows.
+class PelmoraGenProcess : public CliTest {
+  protected:
+    CommandResult Run(const std::string& command, std::string_view stdinText = {}) {
+        return RunCommand(command, dir_.path(), stdinText);
+    }
+    const std::string exe_ = PELMORA_GEN_EXE;
+};
+
+TEST_F(PelmoraGenProcess, ExitStatusAndStreams) {
+    const CommandResult ok = Run(exe_, "Address\t住所\tString\r\n");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out, ReadBytes(DataPath("engine/example1-all.utf8.ref")));
+
+    const CommandResult usage = Run(exe_ + " --frobnicate");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.out, "");
+
+    // Standard input that cannot be read: a message and status 1, not an abort.
+    const CommandResult dir = Run("(" + exe_ + " </)");
+    EXPECT_EQ(dir.status, 1);
+    EXPECT_EQ(dir.out, "");
+    EXPECT_EQ(dir.err, "pelmora-gen: cannot read standard input: Is a directory\n");
+
+    // Standard output that cannot take the text: status 1, not a success.
+    for (const std::string args : {"--help", "-"}) {
+        const CommandResult full = Run("(" + exe_ + " " + args + " >/dev/full)", "Address\t住所\tString\r\n");
+        EXPECT_EQ(full.status, 1) << args;
+        EXPECT_EQ(full.err, "pelmora-gen: cannot write standard output\n") << args;
+    }
+}
+
 } // namespace
+} // namespace pelmora::test

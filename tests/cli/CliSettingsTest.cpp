@@ -1,45 +1,35 @@
-// pelmora-gen with settings files: the built program run end to end.
+// pelmora-gen with settings files, run in-process in a scratch folder.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "CliTestSupport.h"
 #include "SettingsFile.h"
-#include "SettingsTestSupport.h"
 #include "SourceGenerator.h"
 
 namespace pelmora {
 namespace {
 
 namespace fs = std::filesystem;
+using test::GenResult;
 using test::ReadBytes;
+using test::RunGen;
 using test::Sjis;
-using test::TempDir;
 using test::WriteBytes;
 
-using Result = test::CommandResult;
+class PelmoraGenSettings : public test::CliTest {};
 
-// Runs pelmora-gen in `dir` with empty standard input, behind `wrapper` (a command that runs it).
-Result RunGen(const TempDir& dir, const std::string& args, const std::string& wrapper = "") {
-    return test::RunCommand(wrapper + PELMORA_GEN_EXE + " " + args, dir.path());
-}
-
-TEST(PelmoraGenSettings, SaveSettingsWritesTheSampleAndGeneratesNothing) {
-    TempDir dir;
-    const Result r = RunGen(dir, "--save-settings new.ini");
+TEST_F(PelmoraGenSettings, SaveSettingsWritesTheSampleAndGeneratesNothing) {
+    const GenResult r = RunGen("--save-settings new.ini");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadBytes(dir / "new.ini"), ReadBytes(test::DataPath("settings/sample.ini")));
+    EXPECT_EQ(ReadBytes(dir_ / "new.ini"), ReadBytes(test::DataPath("settings/sample.ini")));
 }
 
-TEST(PelmoraGenSettings, GeneratesWithTheLoadedSettings) {
-    TempDir dir;
+TEST_F(PelmoraGenSettings, GeneratesWithTheLoadedSettings) {
     // Comma-separated rows, brace on its own line, a fixed parameter name, another column order.
     std::string ini = ReadBytes(test::DataPath("settings/sample.ini"));
     auto set = [&](const std::string& from, const std::string& to) {
@@ -50,15 +40,15 @@ TEST(PelmoraGenSettings, GeneratesWithTheLoadedSettings) {
     set("Scope=1", "Scope=0");
     set("ParamNameType=1", "ParamNameType=0");
     set("ParamName_FixName=pValue", "ParamName_FixName=newValue");
-    WriteBytes(dir / "my.ini", ini);
-    WriteBytes(dir / "rows.csv", "String,Address,住所\r\nint,Count,件数\r\n");
+    WriteBytes(dir_ / "my.ini", ini);
+    WriteBytes(dir_ / "rows.csv", "String,Address,住所\r\nint,Count,件数\r\n");
 
-    const Result r = RunGen(dir, "--settings my.ini rows.csv");
+    const GenResult r = RunGen("--settings my.ini rows.csv");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
     GenerationSettings s = DefaultSettings();
-    ASSERT_TRUE(LoadSettings(dir / "my.ini", s).complete());
+    ASSERT_TRUE(LoadSettings(dir_ / "my.ini", s).Complete());
     const GeneratedSource src = GenerateSource(s, Sjis("String,Address,住所\r\nint,Count,件数\r\n"));
     std::string expected;
     ASSERT_TRUE(
@@ -67,29 +57,27 @@ TEST(PelmoraGenSettings, GeneratesWithTheLoadedSettings) {
     EXPECT_NE(r.out.find("newValue"), std::string::npos);
     EXPECT_NE(r.out.find("住所"), std::string::npos);
 
-    const Result defaults = RunGen(dir, "rows.csv");
+    const GenResult defaults = RunGen("rows.csv");
     EXPECT_NE(defaults.out, r.out);
 }
 
-TEST(PelmoraGenSettings, LoadThenSaveNormalisesAFileKeepingWhatItDoesNotKnow) {
-    TempDir dir;
-    WriteBytes(dir / "old.ini", ReadBytes(test::DataPath("settings/legacy.ini")));
-    const Result r = RunGen(dir, "--settings old.ini --save-settings old.ini");
+TEST_F(PelmoraGenSettings, LoadThenSaveNormalisesAFileKeepingWhatItDoesNotKnow) {
+    WriteBytes(dir_ / "old.ini", ReadBytes(test::DataPath("settings/legacy.ini")));
+    const GenResult r = RunGen("--settings old.ini --save-settings old.ini");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(ReadBytes(dir / "old.ini"), ReadBytes(test::DataPath("settings/legacy-saved.ini")));
+    EXPECT_EQ(ReadBytes(dir_ / "old.ini"), ReadBytes(test::DataPath("settings/legacy-saved.ini")));
 }
 
-TEST(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
-    TempDir dir;
-    fs::create_directory(dir / "folder.ini");
+TEST_F(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
+    fs::create_directory(dir_ / "folder.ini");
     std::string noItemName = ReadBytes(test::DataPath("settings/sample.ini"));
     const std::string docStyle = Sjis("DocStyle=項目名,説明,データ型");
     noItemName.replace(noItemName.find(docStyle), docStyle.size(), Sjis("DocStyle=説明,データ型"));
-    WriteBytes(dir / "noitem.ini", noItemName);
-    WriteBytes(dir / "locked.ini", "[Mine]\r\nk=v\r\n");
-    fs::permissions(dir / "locked.ini", fs::perms::owner_read);
-    WriteBytes(dir / "rows.tsv", "Address\tx\tString\r\n");
+    WriteBytes(dir_ / "noitem.ini", noItemName);
+    WriteBytes(dir_ / "locked.ini", "[Mine]\r\nk=v\r\n");
+    fs::permissions(dir_ / "locked.ini", fs::perms::owner_read);
+    WriteBytes(dir_ / "rows.tsv", "Address\tx\tString\r\n");
 
     struct Case {
         std::string args;
@@ -106,24 +94,23 @@ TEST(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
         {"--settings", 2, "--settings needs a value"},
     };
     for (const Case& c : cases) {
-        const Result r = RunGen(dir, c.args);
+        const GenResult r = RunGen(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.args;
         EXPECT_NE(r.err.find(c.errorText), std::string::npos) << c.args << "\n" << r.err;
     }
-    EXPECT_EQ(ReadBytes(dir / "locked.ini"), "[Mine]\r\nk=v\r\n");
-    EXPECT_FALSE(fs::exists(dir / "new.ini"));
+    EXPECT_EQ(ReadBytes(dir_ / "locked.ini"), "[Mine]\r\nk=v\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "new.ini"));
     // Saving needs no item-name column: it generates nothing.
-    EXPECT_EQ(RunGen(dir, "--settings noitem.ini --save-settings copy.ini").status, 0);
-    EXPECT_EQ(ReadBytes(dir / "copy.ini"), noItemName);
+    EXPECT_EQ(RunGen("--settings noitem.ini --save-settings copy.ini").status, 0);
+    EXPECT_EQ(ReadBytes(dir_ / "copy.ini"), noItemName);
 }
 
-// The outside reproduction of a killed save: strace kills pelmora-gen at one system call of its
-// save. The file is left as it was with at most one temporary file, and the next save leaves
+// The outside reproduction of a killed save: strace kills the built pelmora-gen at one system call
+// of its save. The file is left as it was with at most one temporary file, and the next save leaves
 // nothing beside the file.
-TEST(PelmoraGenSettings, SaveKilledAtASystemCallLeavesNothingAfterTheNextSave) {
-    TempDir probe;
-    if (test::RunCommand("strace -f -qq -o /dev/null true", probe.path()).status != 0)
+TEST_F(PelmoraGenSettings, SaveKilledAtASystemCallLeavesNothingAfterTheNextSave) {
+    if (test::RunCommand("strace -f -qq -o /dev/null true", dir_.path()).status != 0)
         GTEST_SKIP() << "strace cannot trace here";
     struct Case {
         const char* calls;
@@ -136,12 +123,13 @@ TEST(PelmoraGenSettings, SaveKilledAtASystemCallLeavesNothingAfterTheNextSave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.calls);
-        TempDir dir;
+        test::TempDir dir;
         fs::create_directory(dir / "k");
         WriteBytes(dir / "k" / "P.ini", "[Mine]\r\nk=v\r\n");
-        const Result killed =
-            RunGen(dir, "--save-settings k/P.ini",
-                   std::string("strace -f -qq -o /dev/null -e inject=") + c.calls + ":signal=KILL ");
+        const test::CommandResult killed =
+            test::RunCommand(std::string("strace -f -qq -o /dev/null -e inject=") + c.calls +
+                                 ":signal=KILL " + PELMORA_GEN_EXE + " --save-settings k/P.ini",
+                             dir.path());
         EXPECT_NE(killed.status, 0);
         EXPECT_EQ(ReadBytes(dir / "k" / "P.ini"), "[Mine]\r\nk=v\r\n");
         std::size_t entries = 0;
@@ -149,7 +137,8 @@ TEST(PelmoraGenSettings, SaveKilledAtASystemCallLeavesNothingAfterTheNextSave) {
             ++entries;
         EXPECT_EQ(entries, 1 + c.debris);
 
-        const Result again = RunGen(dir, "--save-settings k/P.ini");
+        const GenResult again =
+            RunGen(std::vector<std::string>{"--save-settings", (dir / "k" / "P.ini").string()});
         ASSERT_EQ(again.status, 0) << again.err;
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir / "k"))
@@ -159,9 +148,8 @@ TEST(PelmoraGenSettings, SaveKilledAtASystemCallLeavesNothingAfterTheNextSave) {
     }
 }
 
-TEST(PelmoraGenSettings, HelpNamesBothOptions) {
-    TempDir dir;
-    const Result r = RunGen(dir, "--help");
+TEST_F(PelmoraGenSettings, HelpNamesBothOptions) {
+    const GenResult r = RunGen("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--settings FILE"), std::string::npos);
     EXPECT_NE(r.out.find("--save-settings FILE"), std::string::npos);
