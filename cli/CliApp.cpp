@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ClassGenerator.h"
 #include "Cp932.h"
 #include "FileAccess.h"
 #include "GenerationSettings.h"
@@ -24,6 +26,8 @@ constexpr const char* kHelp =
     R"(pelmora-gen - turn rows copied from a Japanese design sheet into JavaBean source
 
 usage: pelmora-gen [OPTIONS] [FILE|-]
+       pelmora-gen --class NAME [--package P] [--class-comment TEXT] [--out DIR]
+                   [OPTIONS] [FILE|-]
 
 Reads the rows (one per line, cells separated by tabs, or by commas when the
 settings say so) from FILE, or from standard input when FILE is "-" or missing,
@@ -47,7 +51,23 @@ Options:
                            command writes them, and generate nothing; keys and
                            sections of an existing FILE that Pelmora does not use
                            are kept
+  --class NAME             write one whole Java class named NAME instead of the
+                           blocks: the class template of the settings filled
+                           with the package, the imports the member types need,
+                           the class description, the members, a constructor
+                           holding the initialisations and the get/set methods
+  --package P              the class's package (default: none)
+  --class-comment TEXT     the class description put in its Javadoc
+  --out DIR                write the class to DIR/NAME.java (replaced whole and
+                           atomically; missing folders are made) instead of
+                           standard output
+  --line-ends crlf|lf      line ends of the output (default crlf)
   --help                   show this help and exit
+
+NAME, P and TEXT are read as UTF-8 whatever --encoding says. NAME and P must be
+valid Java names (identifiers, not keywords; P dotted), and TEXT one line
+without "*/"; otherwise it is a usage error and nothing is written. The class
+has the encoding of --encoding: UTF-8, or cp932 (javac's windows-31j).
 
 Exit status: 0 on success, 1 when the input cannot be used (unreadable file, a
 character code page 932 cannot hold, a settings file that is missing, unreadable
@@ -65,6 +85,10 @@ struct Options {
     std::string file = "-";
     std::optional<std::string> settingsFile;     // --settings
     std::optional<std::string> saveSettingsFile; // --save-settings
+    bool blockGiven = false;
+    std::optional<ClassInfo> classInfo; // --class with --package and --class-comment (code page 932)
+    std::optional<std::string> outDir;  // --out
+    LineEnds lineEnds = LineEnds::CrLf;
 };
 
 struct UsageError {
@@ -84,9 +108,39 @@ std::optional<std::string> TakeValue(std::string_view arg, std::string_view name
     return std::nullopt;
 }
 
+// A command-line text (UTF-8, as the shell passes it) in code page 932, for the engine.
+std::string ArgumentToCp932(std::string_view option, const std::string& value) {
+    std::string out;
+    cp932::ConversionError ce;
+    if (!cp932::FromUtf8(value, out, &ce))
+        throw UsageError{std::string(option) + " '" + value + "': " + ce.message};
+    return out;
+}
+
+// Why a class name or package is refused, in the words of the Java language.
+std::string NameFault(std::string_view option, const std::string& value, const JavaNameCheck& check) {
+    const std::string what = std::string(option) + " '" + value + "' is not a valid Java ";
+    const std::string kind = option == "--class" ? "class name" : "package name";
+    switch (check.fault) {
+    case JavaNameFault::Empty:
+        return what + kind + (option == "--class" ? ": it is empty" : ": a part between dots is empty");
+    case JavaNameFault::NotIdentifier:
+        return what + kind + ": '" + cp932::ToUtf8Lossy(check.subject) +
+               "' cannot stand there in a Java identifier";
+    case JavaNameFault::Keyword:
+        return what + kind + ": '" + check.subject + "' is a Java keyword";
+    case JavaNameFault::RestrictedType:
+        return what + kind + ": '" + check.subject + "' cannot name a class";
+    case JavaNameFault::None:
+        break;
+    }
+    return what + kind;
+}
+
 Options ParseArgs(const std::vector<std::string>& args) {
     Options o;
     bool haveFile = false;
+    std::optional<std::string> className, package, classComment;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -99,6 +153,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
             else
                 throw UsageError{"unknown encoding '" + *v + "' (use utf-8 or cp932)"};
         } else if (auto b = TakeValue(arg, "--block", i, args)) {
+            o.blockGiven = true;
             if (*b == "all")
                 o.block = Block::All;
             else if (*b == "member")
@@ -113,6 +168,21 @@ Options ParseArgs(const std::vector<std::string>& args) {
             o.settingsFile = std::move(*f);
         } else if (auto f = TakeValue(arg, "--save-settings", i, args)) {
             o.saveSettingsFile = std::move(*f);
+        } else if (auto v = TakeValue(arg, "--class", i, args)) {
+            className = std::move(*v);
+        } else if (auto v = TakeValue(arg, "--package", i, args)) {
+            package = std::move(*v);
+        } else if (auto v = TakeValue(arg, "--class-comment", i, args)) {
+            classComment = std::move(*v);
+        } else if (auto v = TakeValue(arg, "--out", i, args)) {
+            o.outDir = std::move(*v);
+        } else if (auto v = TakeValue(arg, "--line-ends", i, args)) {
+            if (*v == "crlf" || *v == "CRLF")
+                o.lineEnds = LineEnds::CrLf;
+            else if (*v == "lf" || *v == "LF")
+                o.lineEnds = LineEnds::Lf;
+            else
+                throw UsageError{"unknown line ends '" + *v + "' (use crlf or lf)"};
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError{"unknown option '" + std::string(arg) + "'"};
         } else {
@@ -124,6 +194,34 @@ Options ParseArgs(const std::vector<std::string>& args) {
     }
     if (o.saveSettingsFile && haveFile)
         throw UsageError{"--save-settings generates nothing: give no input file with it"};
+    if (!className && (package || classComment || o.outDir))
+        throw UsageError{"--package, --class-comment and --out belong to --class"};
+    if (className) {
+        if (o.blockGiven)
+            throw UsageError{"--block cannot go with --class, which writes the whole class"};
+        if (o.saveSettingsFile)
+            throw UsageError{"--save-settings generates nothing: give no --class with it"};
+        // Names are checked before any input is read, so nothing is written for a bad one.
+        ClassInfo info;
+        info.name = ArgumentToCp932("--class", *className);
+        info.package = ArgumentToCp932("--package", package.value_or(""));
+        info.description = ArgumentToCp932("--class-comment", classComment.value_or(""));
+        const ClassCheck check = CheckClassInfo(info, {});
+        switch (check.problem) {
+        case ClassProblem::None:
+        case ClassProblem::NameTakenByImport:
+            break;
+        case ClassProblem::ClassName:
+            throw UsageError{NameFault("--class", *className, check.name)};
+        case ClassProblem::PackageName:
+            throw UsageError{NameFault("--package", *package, check.name)};
+        case ClassProblem::DescriptionLineBreak:
+            throw UsageError{"--class-comment must be one line"};
+        case ClassProblem::DescriptionEndsComment:
+            throw UsageError{"--class-comment must not hold \"*/\", which would end the class's Javadoc"};
+        }
+        o.classInfo = std::move(info);
+    }
     return o;
 }
 
@@ -158,6 +256,20 @@ bool ReadAll(const Options& o, std::istream& in, std::string& data, std::string&
     else
         error = "cannot read '" + o.file + "': " + file.reason;
     return false;
+}
+
+std::string SelectBlock(const GeneratedSource& src, Block block) {
+    switch (block) {
+    case Block::Member:
+        return src.memMember;
+    case Block::Constructor:
+        return src.memConstructor;
+    case Block::GetSet:
+        return src.memGetSet;
+    case Block::All:
+        break;
+    }
+    return JoinBlocksForCopy({src.memMember, src.memConstructor, src.memGetSet});
 }
 
 } // namespace
@@ -236,26 +348,29 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         }
     }
 
-    const GeneratedSource src = GenerateSource(settings, input);
-    if (!src.complete) {
-        err << "pelmora-gen: out of memory: the generated source would be incomplete\n";
-        return kExitInput;
-    }
     std::string result;
-    switch (opts.block) {
-    case Block::All:
-        result = JoinBlocksForCopy({src.memMember, src.memConstructor, src.memGetSet});
-        break;
-    case Block::Member:
-        result = src.memMember;
-        break;
-    case Block::Constructor:
-        result = src.memConstructor;
-        break;
-    case Block::GetSet:
-        result = src.memGetSet;
-        break;
+    if (opts.classInfo) {
+        const ClassSource cls = GenerateClass(settings, input, *opts.classInfo);
+        if (cls.check.problem == ClassProblem::NameTakenByImport) {
+            err << "pelmora-gen: --class '" << cp932::ToUtf8Lossy(opts.classInfo->name)
+                << "' is the name of a type the class imports (" << cls.check.subject
+                << "): choose another class name\n";
+            return kExitInput;
+        }
+        if (!cls.complete) {
+            err << "pelmora-gen: out of memory: the generated class would be incomplete\n";
+            return kExitInput;
+        }
+        result = cls.text;
+    } else {
+        const GeneratedSource src = GenerateSource(settings, input);
+        if (!src.complete) {
+            err << "pelmora-gen: out of memory: the generated source would be incomplete\n";
+            return kExitInput;
+        }
+        result = SelectBlock(src, opts.block);
     }
+    result = WithLineEnds(result, opts.lineEnds);
 
     if (!opts.cp932) {
         // The rows came in as UTF-8, so the output is valid code page 932 throughout.
@@ -266,6 +381,20 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             return kExitInput;
         }
         result = std::move(utf8);
+    }
+    if (opts.outDir) {
+        std::string fileName;
+        // Java wants the file named as the class; on Linux a file name is UTF-8.
+        if (!cp932::ToUtf8(opts.classInfo->name + ".java", fileName)) {
+            err << "pelmora-gen: --class: not a valid name\n";
+            return kExitInput;
+        }
+        const std::filesystem::path path = std::filesystem::path(*opts.outDir) / fileName;
+        if (WriteStatus w = ReplaceFileAtomically(path, result); !w) {
+            err << "pelmora-gen: cannot write '" << path.string() << "': " << w.reason << "\n";
+            return kExitInput;
+        }
+        return kExitOk;
     }
     out.write(result.data(), static_cast<std::streamsize>(result.size()));
     out.flush();

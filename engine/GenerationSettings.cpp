@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "ClassGenerator.h"
 #include "Cp932.h"
 
 namespace pelmora {
@@ -79,6 +80,7 @@ GenerationSettings DefaultSettings() {
                         "\t * @param [パラメタ名] [説明]\r\n"
                         "\t * @exception なし\r\n"
                         "\t */\r\n");
+    s.ClassTemplate = DefaultClassTemplate();
     s.Modified = false;
     return s;
 }

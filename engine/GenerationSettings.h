@@ -55,6 +55,11 @@ struct GenerationSettings {
     std::string CommentMember;
     std::string CommentGet;
     std::string CommentSet;
+    // Template of a whole class file, lines joined like the comment templates (see ClassGenerator).
+    std::string ClassTemplate;
+    // The class name and package last used for a class file, proposed for the next one.
+    std::string ClassName;
+    std::string ClassPackage;
     bool Modified = false;
 
     bool operator==(const GenerationSettings&) const = default;

@@ -281,6 +281,22 @@ GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_v
     return result;
 }
 
+std::vector<std::string> UsedDataTypes(const GenerationSettings& settings, std::string_view input) {
+    // The rows GenerateSource reads, read the same way, keeping only their types.
+    const int itemPos = RolePosition(settings.DocStyle, kRoleItemName);
+    const int typePos = RolePosition(settings.DocStyle, kRoleDataType);
+    const char separator = settings.Separate == SeparatorStyle::Tab ? '\t' : ',';
+    const SourceBuilder builder(settings);
+    std::vector<std::string> types;
+    cp932::ForEachLine(input, [&](std::string_view rawLine) {
+        const std::vector<std::string> pieces =
+            SplitFields(cp932::CutToBytes(rawLine, kMaxLineBytes), separator);
+        if (!PieceAt(pieces, itemPos).empty())
+            types.emplace_back(builder.ResolveType(typePos >= 0, PieceAt(pieces, typePos)));
+    });
+    return types;
+}
+
 std::string JoinBlocksForCopy(const std::vector<std::string_view>& blocks) {
     std::size_t total = 0;
     for (std::string_view b : blocks)

@@ -26,6 +26,9 @@ inline constexpr std::size_t kMaxLineBytes = 4096;
 // Generation as a pure function of the settings and the input text (code page 932 bytes).
 GeneratedSource GenerateSource(const GenerationSettings& settings, std::string_view input);
 
+// The resolved data type of every row that GenerateSource turns into a member, in row order.
+std::vector<std::string> UsedDataTypes(const GenerationSettings& settings, std::string_view input);
+
 // Which template a comment is filled from. The numbers are those of the earlier program's kind.
 enum class CommentKind { Member = 0, Get = 1, Set = 2 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ClassGenerator.h"
 #include "CommaList.h"
 #include "Cp932.h"
 #include "FileAccess.h"
@@ -25,6 +26,8 @@ constexpr std::string_view kPrefix = "ParamName_Prefix";
 constexpr std::string_view kDataType = "DataType";
 constexpr std::string_view kNotation = "Notation";
 constexpr std::string_view kInitValue = "InitValue";
+constexpr std::string_view kClassName = "ClassName";
+constexpr std::string_view kClassPackage = "Package";
 
 // The value of a radio group, stored as its number: outside 0..1 gives `outOfRange`.
 template <typename Choice>
@@ -77,6 +80,34 @@ WriteStatus WriteTemplate(IniFile& ini, std::string_view section, const std::str
     return {};
 }
 
+// A file without the section (every file of the earlier program, and every file saved with the
+// default template) gets the default template. An empty template is stored as one empty key,
+// which ReadTemplate reads as empty, so that it does not come back as the default.
+std::string ReadClassTemplate(const IniFile& ini) {
+    if (!ini.HasSection(kSectionClassTemplate))
+        return DefaultClassTemplate();
+    return ReadTemplate(ini, kSectionClassTemplate);
+}
+
+WriteStatus WriteClassTemplate(IniFile& ini, const std::string& text) {
+    ini.EraseSection(kSectionClassTemplate);
+    if (text == DefaultClassTemplate())
+        return {};
+    if (text.empty())
+        return ini.WriteString(kSectionClassTemplate, "0", "");
+    return WriteTemplate(ini, kSectionClassTemplate, text);
+}
+
+WriteStatus WriteClassFile(IniFile& ini, const GenerationSettings& s) {
+    ini.EraseSection(kSectionClassFile);
+    if (!s.ClassName.empty())
+        if (WriteStatus st = ini.WriteString(kSectionClassFile, kClassName, s.ClassName); !st)
+            return st;
+    if (!s.ClassPackage.empty())
+        return ini.WriteString(kSectionClassFile, kClassPackage, s.ClassPackage);
+    return {};
+}
+
 } // namespace
 
 void ApplySettings(const IniFile& ini, GenerationSettings& s) {
@@ -98,6 +129,9 @@ void ApplySettings(const IniFile& ini, GenerationSettings& s) {
     s.CommentMember = ReadTemplate(ini, kSectionCommentMember);
     s.CommentGet = ReadTemplate(ini, kSectionCommentGet);
     s.CommentSet = ReadTemplate(ini, kSectionCommentSet);
+    s.ClassTemplate = ReadClassTemplate(ini);
+    s.ClassName = ini.ReadString(kSectionClassFile, kClassName, "");
+    s.ClassPackage = ini.ReadString(kSectionClassFile, kClassPackage, "");
 }
 
 WriteStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
@@ -128,7 +162,11 @@ WriteStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
         return st;
     if (WriteStatus st = WriteTemplate(ini, kSectionCommentGet, s.CommentGet); !st)
         return st;
-    return WriteTemplate(ini, kSectionCommentSet, s.CommentSet);
+    if (WriteStatus st = WriteTemplate(ini, kSectionCommentSet, s.CommentSet); !st)
+        return st;
+    if (WriteStatus st = WriteClassTemplate(ini, s.ClassTemplate); !st)
+        return st;
+    return WriteClassFile(ini, s);
 }
 
 LoadResult LoadSettings(const fs::path& path, GenerationSettings& settings) {

@@ -28,6 +28,10 @@ inline constexpr std::string_view kSectionOption = "Option";
 inline constexpr std::string_view kSectionCommentMember = "CommentMember";
 inline constexpr std::string_view kSectionCommentGet = "CommentGet";
 inline constexpr std::string_view kSectionCommentSet = "CommentSet";
+// The class template, lines keyed like the comment sections, written only when it is not the
+// default; and the class name and package last used. The earlier program never reads either.
+inline constexpr std::string_view kSectionClassTemplate = "ClassTemplate";
+inline constexpr std::string_view kSectionClassFile = "ClassFile";
 
 // How far LoadSettings got.
 enum class LoadReached {

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "JavaImports.h"
 #include "SettingsFile.h"
 #include "SourceGenerator.h"
 #include "TByteLimitEdit.h"
@@ -92,6 +93,7 @@ TMainForm::TMainForm(Prompts* prompts, StartOptions options, QWidget* parent)
     BuildMethodPage();
     BuildCommentPage();
     BuildSourcePage();
+    BuildClassPage();
     connect(PageControl, &QTabWidget::currentChanged, this, &TMainForm::PageControlChange);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -353,6 +355,31 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Start and end.
 
+// After the input page, so the first three pages keep their places.
+void TMainForm::BuildClassPage() {
+    tabClass = new QWidget();
+    tabClass->setObjectName(QStringLiteral("tabClass"));
+    PageControl->addTab(tabClass, QIcon(QStringLiteral(":/icons/tab_class.svg")),
+                        QStringLiteral("クラス規約"));
+    lblClassTemplate = MakeLabel(QStringLiteral("lblClassTemplate"),
+                                 QStringLiteral("クラスファイルの雛形(&T)："), tabClass, 4, 3);
+    memClassTemplate = MakeTemplateArea(QStringLiteral("memClassTemplate"),
+                                        QStringLiteral("クラスファイルの雛形"), tabClass);
+    memClassTemplate->setGeometry(4, 20, 525, 268);
+    memClassTemplate->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lblClassTemplate->setBuddy(memClassTemplate);
+    lblClassKeywords = new QLabel(
+        QStringLiteral(
+            "[パッケージ宣言] package 文と空行　[インポート] import 文と空行　[クラス説明]　[クラス名]\n"
+            "[メンバ] メンバ宣言部　[コンストラクタ] Constructor部分　[メソッド] get, set メソッド部分\n"
+            "[{] スコープ形式に従って置く「{」"),
+        tabClass);
+    lblClassKeywords->setObjectName(QStringLiteral("lblClassKeywords"));
+    lblClassKeywords->setGeometry(4, 294, 525, 54);
+    lblClassKeywords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(memClassTemplate, &QPlainTextEdit::textChanged, this, &TMainForm::memClassTemplateChange);
+}
+
 void TMainForm::FormCreate(const StartOptions& options) {
     m_defaultSettingsPath = options.settingsPath;
     m_generate = options.generate;
@@ -493,9 +520,20 @@ bool TMainForm::GenerateSource(TSrcForm* target, const pelmora::GenerationSettin
         const pelmora::GeneratedSource result =
             m_generate ? m_generate(settings, input) : pelmora::GenerateSource(settings, input);
         target->AppendBlocks(result.memMember, result.memConstructor, result.memGetSet);
+        // The class page builds from the same run; a class file saved there is remembered as the
+        // settings' last class name and package.
+        target->SetPrompts(m_prompts);
+        target->SetClassParts(settings, result, pelmora::ImportsFor(pelmora::UsedDataTypes(settings, input)));
+        connect(target, &TSrcForm::classFileSaved, this, [this](const QString& name, const QString& package) {
+            std::string n, p;
+            if (ui::ToCp932(name, n) && ui::ToCp932(package, p)) {
+                m_className = std::move(n);
+                m_classPackage = std::move(p);
+            }
+        });
         return result.complete;
     } catch (const std::exception&) {
-        // Memory ran out outside the generator's own entries (showing the blocks).
+        // Memory ran out outside the generator's own entries (showing the blocks, the class page).
         return false;
     }
 }
@@ -628,9 +666,13 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
         !read(ui::AreaText(memGetMethod), s.CommentGet, memGetMethod,
               QStringLiteral("getメソッド部分のコメント"), true) ||
         !read(ui::AreaText(memSetMethod), s.CommentSet, memSetMethod,
-              QStringLiteral("setメソッド部分のコメント"), true)) {
+              QStringLiteral("setメソッド部分のコメント"), true) ||
+        !read(ui::AreaText(memClassTemplate), s.ClassTemplate, memClassTemplate,
+              QStringLiteral("クラスファイルの雛形"), true)) {
         return std::nullopt;
     }
+    s.ClassName = m_className;
+    s.ClassPackage = m_classPackage;
     s.Modified = FModified;
     return s;
 }
@@ -654,7 +696,7 @@ void TMainForm::ShowReadFailure(const ReadFailure& failure, const QString& actio
     if (!control) {
         return;
     }
-    for (QWidget* page : {tabMethod, tabComment, tabSource}) {
+    for (QWidget* page : {tabMethod, tabComment, tabSource, tabClass}) {
         if (page->isAncestorOf(control)) {
             ShowPage(page);
             break;
@@ -736,6 +778,11 @@ void TMainForm::ShowSettings(const pelmora::GenerationSettings& s,
     if (changed(&pelmora::GenerationSettings::CommentSet)) {
         memSetMethod->setPlainText(ui::MemoFromCp932(s.CommentSet));
     }
+    if (changed(&pelmora::GenerationSettings::ClassTemplate)) {
+        memClassTemplate->setPlainText(ui::MemoFromCp932(s.ClassTemplate));
+    }
+    m_className = s.ClassName;
+    m_classPackage = s.ClassPackage;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -835,6 +882,9 @@ void TMainForm::memGetMethodChange() {
     FModified = true;
 }
 void TMainForm::memSetMethodChange() {
+    FModified = true;
+}
+void TMainForm::memClassTemplateChange() {
     FModified = true;
 }
 

@@ -113,6 +113,11 @@ class TMainForm : public QWidget {
     QPlainTextEdit* memGetMethod = nullptr;
     QLabel* lblCommentSet = nullptr;
     QPlainTextEdit* memSetMethod = nullptr;
+    // Page "クラス規約": the class template.
+    QWidget* tabClass = nullptr;
+    QLabel* lblClassTemplate = nullptr;
+    QPlainTextEdit* memClassTemplate = nullptr;
+    QLabel* lblClassKeywords = nullptr;
 
     // Page 2: the input.
     QPlainTextEdit* memPaste = nullptr;
@@ -168,6 +173,7 @@ class TMainForm : public QWidget {
     void memMemberChange();
     void memGetMethodChange();
     void memSetMethodChange();
+    void memClassTemplateChange();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -198,6 +204,7 @@ class TMainForm : public QWidget {
     void BuildMethodPage();
     void BuildCommentPage();
     void BuildSourcePage();
+    void BuildClassPage();
     void ShowPage(QWidget* page);
     void ShowReadFailure(const ReadFailure& failure, const QString& action = QStringLiteral("ソース作成"));
     bool ReadInput(std::string& input, ReadFailure* failure);
@@ -214,6 +221,10 @@ class TMainForm : public QWidget {
     QString m_defaultSettingsPath; // from StartOptions; empty: beside the program
     std::function<pelmora::GeneratedSource(const pelmora::GenerationSettings&, std::string_view)> m_generate;
     bool FModified = false;
+    // The class name and package last used for a class file (code page 932): settings that no
+    // control shows, proposed by the next generated-source window and kept in the settings file.
+    std::string m_className;
+    std::string m_classPackage;
     QPointer<THelpForm> m_helpForm;
     QList<QPointer<TSrcForm>> m_srcForms;
 };

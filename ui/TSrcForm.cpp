@@ -3,14 +3,26 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "FileAccess.h"
+#include "Prompts.h"
 #include "TSnapSplitter.h"
 #include "UiText.h"
 
@@ -130,11 +142,27 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     btnGetCopy = addButton(QStringLiteral("btnGetCopy"), QStringLiteral(":/icons/copy_getset.svg"),
                            QStringLiteral("get, set メソッド部分のみコピー"), &TSrcForm::btnGetCopyClick);
 
-    splitter = new TSnapSplitter(Qt::Vertical, this);
+    // The three areas and the whole class are two pages; the window grows by the tab bar, so the
+    // areas keep their heights.
+    tabSrc = new QTabBar(this);
+    tabSrc->setObjectName(QStringLiteral("tabSrc"));
+    tabSrc->setDrawBase(true);
+    tabSrc->setExpanding(false);
+    tabSrc->addTab(QStringLiteral("部分"));
+    tabSrc->addTab(QStringLiteral("クラス"));
+    layout->addWidget(tabSrc);
+    stkSrc = new QStackedWidget(this);
+    stkSrc->setObjectName(QStringLiteral("stkSrc"));
+    layout->addWidget(stkSrc, 1);
+    connect(tabSrc, &QTabBar::currentChanged, stkSrc, &QStackedWidget::setCurrentIndex);
+    resize(kClientWidth, kClientHeight + tabSrc->sizeHint().height());
+
+    splitter = new TSnapSplitter(Qt::Vertical, stkSrc);
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setHandleWidth(3);
     splitter->setChildrenCollapsible(true);
-    layout->addWidget(splitter, 1);
+    stkSrc->addWidget(splitter);
+    stkSrc->addWidget(BuildClassPage());
 
     pnlMember = MakePanel(splitter, QStringLiteral("pnlMember"), 105);
     memMember = MakeArea(pnlMember, QStringLiteral("memMember"), QStringLiteral("メンバ宣言部"));
@@ -159,6 +187,264 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
     setTabOrder(memMember, memConstructor);
     setTabOrder(memConstructor, memGetSet);
+    UpdateClass();
+}
+
+QWidget* TSrcForm::BuildClassPage() {
+    pnlClass = new QWidget(stkSrc);
+    pnlClass->setObjectName(QStringLiteral("pnlClass"));
+    auto* page = new QVBoxLayout(pnlClass);
+    page->setContentsMargins(4, 4, 4, 0);
+    page->setSpacing(4);
+
+    auto* fields = new QGridLayout();
+    fields->setHorizontalSpacing(6);
+    fields->setVerticalSpacing(3);
+    auto addField = [&](int row, const QString& name, const QString& caption, QLabel*& label) {
+        label = new QLabel(caption, pnlClass);
+        label->setObjectName(QStringLiteral("lbl") + name);
+        auto* edit = new QLineEdit(pnlClass);
+        edit->setObjectName(QStringLiteral("edt") + name);
+        label->setBuddy(edit);
+        fields->addWidget(label, row, 0);
+        fields->addWidget(edit, row, 1, 1, 3);
+        connect(edit, &QLineEdit::textChanged, this, &TSrcForm::edtClassChange);
+        return edit;
+    };
+    edtClassName = addField(0, QStringLiteral("ClassName"), QStringLiteral("クラス名(&N):"), lblClassName);
+    edtPackage = addField(1, QStringLiteral("Package"), QStringLiteral("パッケージ(&K):"), lblPackage);
+    edtClassComment =
+        addField(2, QStringLiteral("ClassComment"), QStringLiteral("クラス説明(&D):"), lblClassComment);
+
+    lblEncoding = new QLabel(QStringLiteral("文字コード(&E):"), pnlClass);
+    lblEncoding->setObjectName(QStringLiteral("lblEncoding"));
+    cmbEncoding = new QComboBox(pnlClass);
+    cmbEncoding->setObjectName(QStringLiteral("cmbEncoding"));
+    cmbEncoding->addItems({QStringLiteral("UTF-8"), QStringLiteral("windows-31j")});
+    lblEncoding->setBuddy(cmbEncoding);
+    lblLineEnds = new QLabel(QStringLiteral("改行(&L):"), pnlClass);
+    lblLineEnds->setObjectName(QStringLiteral("lblLineEnds"));
+    cmbLineEnds = new QComboBox(pnlClass);
+    cmbLineEnds->setObjectName(QStringLiteral("cmbLineEnds"));
+    cmbLineEnds->addItems({QStringLiteral("CR LF"), QStringLiteral("LF")});
+    lblLineEnds->setBuddy(cmbLineEnds);
+    fields->addWidget(lblEncoding, 3, 0);
+    fields->addWidget(cmbEncoding, 3, 1);
+    fields->addWidget(lblLineEnds, 3, 2);
+    fields->addWidget(cmbLineEnds, 3, 3);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
+    page->addLayout(fields);
+
+    auto* buttons = new QHBoxLayout();
+    btnClassCopy = new QPushButton(QStringLiteral("コピー"), pnlClass);
+    btnClassCopy->setObjectName(QStringLiteral("btnClassCopy"));
+    btnClassCopy->setToolTip(QStringLiteral("クラスをコピー"));
+    btnSaveClass = new QPushButton(QStringLiteral("ファイルに保存"), pnlClass);
+    btnSaveClass->setObjectName(QStringLiteral("btnSaveClass"));
+    btnSaveClass->setToolTip(QStringLiteral("クラスを「クラス名.java」に保存"));
+    connect(btnClassCopy, &QPushButton::clicked, this, &TSrcForm::btnClassCopyClick);
+    connect(btnSaveClass, &QPushButton::clicked, this, &TSrcForm::btnSaveClassClick);
+    lblClassStatus = new QLabel(pnlClass);
+    lblClassStatus->setObjectName(QStringLiteral("lblClassStatus"));
+    lblClassStatus->setWordWrap(true);
+    lblClassStatus->setStyleSheet(QStringLiteral("color: #c00000;"));
+    for (QPushButton* b : {btnClassCopy, btnSaveClass}) {
+        // Room around the caption, which the style's own size leaves touching the frame.
+        b->setMinimumWidth(b->sizeHint().width() + 16);
+        buttons->addWidget(b);
+    }
+    buttons->addWidget(lblClassStatus, 1);
+    page->addLayout(buttons);
+
+    memClass = MakeArea(new QWidget(pnlClass), QStringLiteral("memClass"), QStringLiteral("クラス"));
+    page->addWidget(memClass->parentWidget(), 1);
+
+    setTabOrder(edtClassName, edtPackage);
+    setTabOrder(edtPackage, edtClassComment);
+    setTabOrder(edtClassComment, cmbEncoding);
+    setTabOrder(cmbEncoding, cmbLineEnds);
+    setTabOrder(cmbLineEnds, btnClassCopy);
+    setTabOrder(btnClassCopy, btnSaveClass);
+    setTabOrder(btnSaveClass, memClass);
+    return pnlClass;
+}
+
+void TSrcForm::SetClassParts(const pelmora::GenerationSettings& settings,
+                             const pelmora::GeneratedSource& blocks, std::vector<std::string> imports) {
+    m_settings = settings;
+    m_blocks = blocks;
+    m_imports = std::move(imports);
+    const QSignalBlocker nameBlock(edtClassName), packageBlock(edtPackage);
+    edtClassName->setText(ui::FromCp932(settings.ClassName));
+    edtPackage->setText(ui::FromCp932(settings.ClassPackage));
+    UpdateClass();
+}
+
+namespace {
+
+// Why a class or package name is no Java name, in the words of the page.
+QString NameProblem(const QString& what, const QString& value, const pelmora::JavaNameCheck& check) {
+    const QString subject = ui::FromCp932(check.subject);
+    switch (check.fault) {
+    case pelmora::JavaNameFault::Empty:
+        return value.isEmpty() ? QStringLiteral("%1を入力してください。").arg(what)
+                               : QStringLiteral("%1「%2」に、空の部分があります（「.」が並んでいるか、"
+                                                "先頭か末尾にあります）。")
+                                     .arg(what, value);
+    case pelmora::JavaNameFault::NotIdentifier:
+        return QStringLiteral("%1「%2」の「%3」は、Javaの名前のその位置に使えない文字です。")
+            .arg(what, value, subject);
+    case pelmora::JavaNameFault::Keyword:
+        return QStringLiteral("%1「%2」の「%3」は、Javaの予約語なので使えません。").arg(what, value, subject);
+    case pelmora::JavaNameFault::RestrictedType:
+        return QStringLiteral("「%1」は、Javaのクラス名には使えません。").arg(subject);
+    case pelmora::JavaNameFault::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+bool TSrcForm::ReadClassInfo(pelmora::ClassInfo& info, QString& message, QWidget*& field) const {
+    const std::pair<QLineEdit*, std::string*> edits[] = {
+        {edtClassName, &info.name}, {edtPackage, &info.package}, {edtClassComment, &info.description}};
+    const QString names[] = {QStringLiteral("クラス名"), QStringLiteral("パッケージ"),
+                             QStringLiteral("クラス説明")};
+    for (int i = 0; i < 3; ++i) {
+        pelmora::cp932::ConversionError error;
+        if (!ui::ToCp932(edits[i].first->text(), *edits[i].second, &error)) {
+            message = QStringLiteral("%1に、Shift-JISで表せない文字%2があります。")
+                          .arg(names[i], ui::DescribeCharacter(error.codePoint));
+            field = edits[i].first;
+            return false;
+        }
+    }
+    const pelmora::ClassCheck check = pelmora::CheckClassInfo(info, m_imports);
+    switch (check.problem) {
+    case pelmora::ClassProblem::None:
+        return true;
+    case pelmora::ClassProblem::ClassName:
+        message = NameProblem(names[0], edtClassName->text(), check.name);
+        field = edtClassName;
+        break;
+    case pelmora::ClassProblem::PackageName:
+        message = NameProblem(names[1], edtPackage->text(), check.name);
+        field = edtPackage;
+        break;
+    case pelmora::ClassProblem::DescriptionLineBreak:
+        message = QStringLiteral("クラス説明は1行で入力してください。");
+        field = edtClassComment;
+        break;
+    case pelmora::ClassProblem::DescriptionEndsComment:
+        message = QStringLiteral("クラス説明に「*/」があると、Javadocコメントがそこで終わってしまいます。");
+        field = edtClassComment;
+        break;
+    case pelmora::ClassProblem::NameTakenByImport:
+        message = QStringLiteral("クラス名「%1」は、インポートする型 %2 と同じ名前なので使えません。")
+                      .arg(edtClassName->text(), QString::fromStdString(check.subject));
+        field = edtClassName;
+        break;
+    }
+    return false;
+}
+
+void TSrcForm::UpdateClass() {
+    pelmora::ClassInfo info;
+    m_problem.clear();
+    m_problemField = nullptr;
+    if (ReadClassInfo(info, m_problem, m_problemField)) {
+        const pelmora::ClassSource cls = pelmora::ComposeClass(m_settings, m_blocks, m_imports, info);
+        memClass->setPlainText(BlockText(cls.text));
+    } else {
+        memClass->clear();
+    }
+    lblClassStatus->setText(m_problem);
+}
+
+void TSrcForm::edtClassChange() {
+    UpdateClass();
+}
+
+bool TSrcForm::CheckClassReady() {
+    if (m_problem.isEmpty()) {
+        return true;
+    }
+    if (m_prompts) {
+        m_prompts->error(this, m_problem);
+    }
+    tabSrc->setCurrentIndex(1);
+    if (m_problemField) {
+        m_problemField->setFocus(Qt::OtherFocusReason);
+    }
+    return false;
+}
+
+void TSrcForm::btnClassCopyClick() {
+    if (!CheckClassReady()) {
+        return;
+    }
+    CopyArea(memClass);
+}
+
+void TSrcForm::btnSaveClassClick() {
+    if (!CheckClassReady() || !m_prompts) {
+        return;
+    }
+    // The folder of the last class file saved in this run, else the working folder.
+    static QString lastFolder = QDir::currentPath();
+    const QString fileName = edtClassName->text() + QStringLiteral(".java");
+    const QString path = m_prompts->saveFileName(this, QDir(lastFolder).filePath(fileName),
+                                                 {QStringLiteral("Javaソース(*.java)")});
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path).fileName() != fileName &&
+        m_prompts->question(this,
+                            QStringLiteral("ファイル名「%1」がクラス名と違うため、javacはこのファイルを"
+                                           "コンパイルできません。このまま保存しますか？")
+                                .arg(QFileInfo(path).fileName()),
+                            false) != Prompts::Answer::Yes) {
+        return;
+    }
+    if (QFileInfo::exists(path) &&
+        m_prompts->question(this, QStringLiteral("%1 はすでにあります。上書きしますか？").arg(path), false) !=
+            Prompts::Answer::Yes) {
+        return;
+    }
+
+    const QString text = AreaText(memClass);
+    const bool crLf = cmbLineEnds->currentIndex() == 0;
+    std::string bytes;
+    if (cmbEncoding->currentIndex() == 1) {
+        pelmora::cp932::ConversionError error;
+        if (!(crLf ? ui::MemoToCp932(text, bytes, &error) : ui::ToCp932(text, bytes, &error))) {
+            // The same words as every refusal of a character code page 932 lacks.
+            m_prompts->error(
+                this, QStringLiteral("クラス（%1行目の%2文字目）に、Shift-JISで表せない文字%3があります。"
+                                     "\r\nこの文字を直すか文字コードにUTF-8を選んでから、もう一度"
+                                     "ファイルに保存してください。")
+                          .arg(error.line)
+                          .arg(error.column)
+                          .arg(ui::DescribeCharacter(error.codePoint)));
+            memClass->setFocus(Qt::OtherFocusReason);
+            QTextCursor cursor(memClass->document());
+            cursor.setPosition(ui::ErrorPosition(text, error));
+            memClass->setTextCursor(cursor);
+            return;
+        }
+    } else {
+        bytes = (crLf ? WithCrLf(text) : text).toStdString();
+    }
+    const pelmora::WriteStatus written = pelmora::ReplaceFileAtomically(path.toStdString(), bytes);
+    if (!written) {
+        m_prompts->error(this, QStringLiteral("クラスのファイルを保存できませんでした。\r\n%1\r\n%2")
+                                   .arg(path, QString::fromStdString(written.reason)));
+        return;
+    }
+    lastFolder = QFileInfo(path).absolutePath();
+    emit classFileSaved(edtClassName->text(), edtPackage->text());
 }
 
 void TSrcForm::AppendBlocks(const std::string& member, const std::string& constructor,

@@ -3,8 +3,21 @@
 
 #include <QString>
 #include <QWidget>
+#include <string>
+#include <vector>
 
+#include "ClassGenerator.h"
+#include "GenerationSettings.h"
+#include "SourceGenerator.h"
+
+class Prompts;
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
 class QSplitter;
 class QSplitterHandle;
 class QToolBar;
@@ -32,6 +45,35 @@ class TSrcForm : public QWidget {
     QSplitterHandle* spl002 = nullptr;
     QWidget* pnlGetSet = nullptr;
     QPlainTextEdit* memGetSet = nullptr;
+    // The two pages: the three areas above, and the whole class.
+    QTabBar* tabSrc = nullptr;
+    QStackedWidget* stkSrc = nullptr;
+    QWidget* pnlClass = nullptr;
+    QLabel* lblClassName = nullptr;
+    QLineEdit* edtClassName = nullptr;
+    QLabel* lblPackage = nullptr;
+    QLineEdit* edtPackage = nullptr;
+    QLabel* lblClassComment = nullptr;
+    QLineEdit* edtClassComment = nullptr;
+    QLabel* lblEncoding = nullptr;
+    QComboBox* cmbEncoding = nullptr; // 0 UTF-8, 1 windows-31j
+    QLabel* lblLineEnds = nullptr;
+    QComboBox* cmbLineEnds = nullptr; // 0 CR LF, 1 LF
+    QPushButton* btnClassCopy = nullptr;
+    QPushButton* btnSaveClass = nullptr;
+    QLabel* lblClassStatus = nullptr; // why the class cannot be made, while it cannot
+    QPlainTextEdit* memClass = nullptr;
+
+    // Where error boxes and the save dialog go (the main window's prompts).
+    void SetPrompts(Prompts* prompts) { m_prompts = prompts; }
+
+    // What the class page builds from: the run's settings (class template, brace style, the class
+    // name and package last used), its blocks and the imports its data types need.
+    void SetClassParts(const pelmora::GenerationSettings& settings, const pelmora::GeneratedSource& blocks,
+                       std::vector<std::string> imports);
+
+    // The page's class as it stands, or empty with the reason shown in lblClassStatus.
+    void UpdateClass();
 
     // Appends each block (code page 932 bytes, entries ended by CR LF) to its area in one go.
     void AppendBlocks(const std::string& member, const std::string& constructor, const std::string& getSet);
@@ -47,7 +89,26 @@ class TSrcForm : public QWidget {
     void btnMemCopyClick();
     void btnConCopyClick();
     void btnGetCopyClick();
+    void btnClassCopyClick();
+    void btnSaveClassClick();
+    void edtClassChange();
+
+  signals:
+    // A class file was saved with this class name and package: the next window proposes them.
+    void classFileSaved(const QString& name, const QString& package);
 
   private:
     void CopyArea(QPlainTextEdit* area);
+    QWidget* BuildClassPage();
+    // The class info of the fields, or false with the message and the field to fix.
+    bool ReadClassInfo(pelmora::ClassInfo& info, QString& message, QWidget*& field) const;
+    // False, after an error box, when the page has no class to copy or save.
+    bool CheckClassReady();
+
+    Prompts* m_prompts = nullptr;
+    pelmora::GenerationSettings m_settings;
+    pelmora::GeneratedSource m_blocks;
+    std::vector<std::string> m_imports;
+    QString m_problem;                 // why there is no class, empty when there is one
+    QWidget* m_problemField = nullptr; // the field to fix
 };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CliTestSupport.h"
 #include "TestSupport.h"
@@ -88,12 +89,86 @@ TEST_F(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
     }
 }
 
+// The class of worked example 1 in UTF-8, with CR LF or LF line ends.
+std::string Example1ClassUtf8(bool lf) {
+    std::string text = Utf8(ReadBytes(DataPath("engine/example1-class.cp932.ref")));
+    if (lf)
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at, 1);
+    return text;
+}
+
+TEST_F(PelmoraGen, ClassToStandardOutputOrAFile) {
+    const std::string row = "Address\t住所\tString\r\n";
+    const std::string names = "--class Customer --package com.example --class-comment 顧客";
+    GenResult r = RunGen(names, row);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Example1ClassUtf8(false));
+    r = RunGen(names + " --encoding cp932", Sjis(row));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadBytes(DataPath("engine/example1-class.cp932.ref")));
+
+    r = RunGen(names + " --line-ends lf --out src", row);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadBytes("src/Customer.java"), Example1ClassUtf8(true));
+    // The file is named as the class, Japanese names included, and javac takes it.
+    r = RunGen("--class 顧客 --encoding cp932 --out .", Sjis(row));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(std::filesystem::exists("顧客.java"));
+    if (HaveJavac()) {
+        const auto here = std::filesystem::current_path();
+        const CommandResult javac = Javac({here / "src" / "Customer.java"}, "UTF-8", here);
+        EXPECT_EQ(javac.status, 0) << javac.out;
+        const CommandResult javac932 = Javac({here / "顧客.java"}, "windows-31j", here);
+        EXPECT_EQ(javac932.status, 0) << javac932.out;
+    }
+}
+
+TEST_F(PelmoraGen, BadClassArgumentsWriteNothing) {
+    std::filesystem::create_directories("out");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--class", "2Bean"}, 2, "--class '2Bean' is not a valid Java class name: '2' cannot stand there"},
+        {{"--class", "int"}, 2, "'int' is a Java keyword"},
+        {{"--class", "var"}, 2, "'var' cannot name a class"},
+        {{"--class", ""}, 2, "class name: it is empty"},
+        {{"--class", "My Bean"}, 2, "' ' cannot stand there"},
+        {{"--class", "Bean", "--package", "com..example"}, 2, "package name: a part between dots is empty"},
+        {{"--class", "Bean", "--package", "com.class"}, 2, "'class' is a Java keyword"},
+        {{"--class", "Bean", "--class-comment", "a */ b"}, 2, "must not hold \"*/\""},
+        {{"--class", "Bean", "--class-comment", "a\nb"}, 2, "must be one line"},
+        {{"--class", "Bean", "--class-comment", "😀"}, 2, "U+1F600"},
+        {{"--class", "Bean", "--block", "member"}, 2, "--block cannot go with --class"},
+        {{"--package", "a.b"}, 2, "belong to --class"},
+        {{"--class", "Bean", "--line-ends", "cr"}, 2, "unknown line ends 'cr'"},
+        // Known only once the rows are read: the default type table's List is imported.
+        {{"--class", "List"}, 1, "is the name of a type the class imports (java.util.List)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--out", "out"});
+        SCOPED_TRACE(testing::PrintToString(args));
+        const GenResult r = RunGen(args, "a\tA\tList\r\n");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty("out"));
+    }
+}
+
 TEST_F(PelmoraGen, HelpExplainsTheCommand) {
     const GenResult r = RunGen("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("usage: pelmora-gen"), std::string::npos);
     EXPECT_NE(r.out.find("--encoding"), std::string::npos);
     EXPECT_NE(r.out.find("--block"), std::string::npos);
+    EXPECT_NE(r.out.find("--class NAME"), std::string::npos);
 }
 
 // What only the built program shows.

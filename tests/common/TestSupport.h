@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Cp932.h"
 
@@ -130,6 +131,22 @@ inline CommandResult RunCommand(const std::string& command, const std::filesyste
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return r;
+}
+
+// Whether a JDK is on the PATH; tests that compile Java skip without one.
+inline bool HaveJavac() {
+    return std::system("javac -version >/dev/null 2>&1") == 0;
+}
+
+// Compiles `files` with javac in one run, in the given source encoding ("UTF-8", "windows-31j"),
+// into `dir`; status 0 on success, javac's diagnostics in `out`.
+inline CommandResult Javac(const std::vector<std::filesystem::path>& files, std::string_view encoding,
+                           const std::filesystem::path& dir) {
+    std::string command =
+        "javac -encoding " + std::string(encoding) + " -Xlint:none -d '" + dir.string() + "'";
+    for (const std::filesystem::path& f : files)
+        command += " '" + f.string() + "'";
+    return RunCommand(command + " 2>&1", dir);
 }
 
 } // namespace pelmora::test

@@ -102,6 +102,8 @@ std::string Describe(const GenerationSettings& s) {
         out += std::to_string(r) + ": [" + s.TypeTable[r].DataType + "] [" + s.TypeTable[r].Notation + "] [" +
                s.TypeTable[r].InitValue + "]\n";
     out += "Member:\n" + s.CommentMember + "Get:\n" + s.CommentGet + "Set:\n" + s.CommentSet;
+    out +=
+        "Class:\n" + s.ClassTemplate + "ClassName [" + s.ClassName + "] Package [" + s.ClassPackage + "]\n";
     out += "Modified " + std::to_string(s.Modified);
     return Visible(out);
 }
@@ -123,6 +125,9 @@ GenerationSettings Before() {
     s.CommentMember = "old member\r\n";
     s.CommentGet = "old get\r\n";
     s.CommentSet = "old set\r\n";
+    s.ClassTemplate = "old class\r\n";
+    s.ClassName = "OldName";
+    s.ClassPackage = "old.pkg";
     s.Modified = true;
     return s;
 }
@@ -164,6 +169,21 @@ TEST(SettingsSample, EmptyTemplateWritesNoSection) {
     ApplySettings(ini, back);
     EXPECT_EQ(back.CommentGet, "");
     EXPECT_EQ(back.CommentSet, DefaultSettings().CommentSet);
+}
+
+// The class sections stand in a file only while they hold something other than the defaults, so
+// that a file of default settings stays as the earlier program wrote it.
+TEST(SettingsSample, ClassSectionsOnlyWhenTheyHoldSomething) {
+    GenerationSettings s = DefaultSettings();
+    s.ClassTemplate = Sjis("class [クラス名] [{]\r\n}\r\n");
+    s.ClassName = "Bean";
+    IniFile ini;
+    ASSERT_TRUE(StoreSettings(s, ini));
+    EXPECT_EQ(Visible(ini.Serialize()),
+              Visible(FileBytes(kSampleUtf8 + "[ClassTemplate]\n0=class [クラス名] [{]\n1=}\n[ClassFile]\n"
+                                              "ClassName=Bean\n")));
+    ASSERT_TRUE(StoreSettings(DefaultSettings(), ini));
+    EXPECT_EQ(Visible(ini.Serialize()), Visible(FileBytes(kSampleUtf8)));
 }
 
 enum class LineEnds { CrLf, Lf };
@@ -293,6 +313,16 @@ std::vector<LoadCase> LoadCases() {
         {"Template line cut at 2047 bytes",
          WithSection(kS, "CommentSet", "[CommentSet]\n0=\t" + std::string(3000, 'x') + "\n"),
          [](auto& s) { s.CommentSet = "\t" + std::string(2046, 'x') + "\r\n"; }},
+        // Files of the earlier program, like the sample, have no class sections: the default
+        // template and no class name (see the Sample row).
+        {"Class template section", kS + "[ClassTemplate]\n0=public class [クラス名] {\n1=}\n",
+         [](auto& s) { s.ClassTemplate = Sjis("public class [クラス名] {\r\n}\r\n"); }},
+        {"Class template of one empty key is empty", kS + "[ClassTemplate]\n0=\n",
+         [](auto& s) { s.ClassTemplate = ""; }},
+        {"Class template section without keys is empty", kS + "[ClassTemplate]\n",
+         [](auto& s) { s.ClassTemplate = ""; }},
+        {"Class name and package last used", kS + "[ClassFile]\nClassName=顧客\nPackage=jp.example\n",
+         [](auto& s) { s.ClassName = Sjis("顧客"), s.ClassPackage = "jp.example"; }},
         {"Names without regard to case and LF line ends",
          Replace(Replace(kS, "[Option]", "[OPTION]"), "Scope=1", "scope = 0 "),
          [](auto& s) { s.Scope = ScopeStyle::BraceOnOwnLine; }, LineEnds::Lf},
@@ -323,8 +353,13 @@ TEST(SettingsRoundTrip, DefaultsAndAwkwardTemplatesComeBackExactly) {
     awkward.ParamSuffix = "";
     awkward.TypeTable[20] = {"x,y", "\"", " "};
     awkward.TypeTable[14] = {Sjis("ソース"), Sjis("能"), "'s'"};
+    awkward.ClassTemplate = Sjis("\t[パッケージ宣言]\r\n \"[クラス名]\" [{]\r\n\r\n}\t\r\n");
+    awkward.ClassName = Sjis("顧客");
+    awkward.ClassPackage = "jp.example";
+    GenerationSettings emptyClass = DefaultSettings();
+    emptyClass.ClassTemplate.clear();
 
-    for (const GenerationSettings& original : {DefaultSettings(), awkward}) {
+    for (const GenerationSettings& original : {DefaultSettings(), awkward, emptyClass}) {
         TempDir dir;
         const fs::path file = dir / "round.ini";
         ASSERT_TRUE(SaveSettings(file, original));

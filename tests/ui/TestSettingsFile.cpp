@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "TByteLimitEdit.h"
 #include "TMainForm.h"
 #include "TRadioGroup.h"
+#include "TSrcForm.h"
 #include "TStringGrid.h"
 #include "UiTestUtil.h"
 
@@ -350,6 +353,46 @@ class TestSettingsFile : public MainFormTest {
         QVERIFY(!a.memGetSet.empty());
         QVERIFY(a.memMember == b.memMember && a.memConstructor == b.memConstructor &&
                 a.memGetSet == b.memGetSet);
+    }
+
+    // The class template is edited on its own page and stored with the settings; the class name
+    // of the last class file saved is proposed by the next window and stored too.
+    void classTemplateAndLastClassNameGoThroughTheSettings() {
+        TMainForm* f = Start(Path(QStringLiteral("Pelmora.ini")));
+        f->PageControl->setCurrentWidget(f->tabClass);
+        f->memClassTemplate->setPlainText(QStringLiteral("class [クラス名] [{]\n[メンバ]}\n"));
+        QVERIFY(f->Modified());
+        f->memPaste->setPlainText(QStringLiteral("Address\t住所\tString"));
+        f->btnMakeSrc->click();
+        TSrcForm* src = f->SrcForms().last();
+        QVERIFY(TSrcForm::AreaText(src->memClass).isEmpty());
+        QCOMPARE(src->lblClassStatus->text(), QStringLiteral("クラス名を入力してください。"));
+        src->edtClassName->setText(QStringLiteral("Customer"));
+        QCOMPARE(TSrcForm::AreaText(src->memClass),
+                 QStringLiteral(
+                     "class Customer {\n\t/**\n\t * <p>住所</p>\n\t */\n\tprivate String\tAddress;\n}\n"));
+        m_prompts->saveNames = {Path(QStringLiteral("Customer.java"))};
+        src->btnSaveClass->click();
+        QVERIFY(m_prompts->errors().isEmpty());
+        QVERIFY(QFileInfo::exists(Path(QStringLiteral("Customer.java"))));
+        f->btnMakeSrc->click();
+        QCOMPARE(f->SrcForms().last()->edtClassName->text(), QStringLiteral("Customer"));
+
+        const QString saved = Path(QStringLiteral("class.ini"));
+        m_prompts->saveNames = {saved};
+        f->btnSaveIni->click();
+        QVERIFY(ReadIni(saved).endsWith(
+            QStringLiteral("[ClassTemplate]\r\n0=class [クラス名] [{]\r\n1=[メンバ]}\r\n"
+                           "[ClassFile]\r\nClassName=Customer\r\n")));
+        ScriptedPrompts prompts2;
+        StartOptions options;
+        options.settingsPath = saved;
+        TMainForm second(&prompts2, options);
+        QCOMPARE(second.memClassTemplate->toPlainText(), f->memClassTemplate->toPlainText());
+        QVERIFY(!second.Modified());
+        second.memPaste->setPlainText(QStringLiteral("a\tA\tint"));
+        second.btnMakeSrc->click();
+        QCOMPARE(second.SrcForms().last()->edtClassName->text(), QStringLiteral("Customer"));
     }
 };
 

@@ -1,15 +1,27 @@
 // The generated-source window's copy commands against the clipboard.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "ClassGenerator.h"
+#include "JavaImports.h"
+#include "ScriptedPrompts.h"
 #include "TSrcForm.h"
 #include "UiTestUtil.h"
+#include "UiText.h"
 
 class TestSrcForm : public QObject {
     Q_OBJECT
@@ -20,6 +32,27 @@ class TestSrcForm : public QObject {
     static const std::string kGetSet;
 
     static void Fill(TSrcForm& form) { form.AppendBlocks(kMember, kConstructor, kGetSet); }
+
+    // The class page as the make-source command fills it for worked example 1, with the class
+    // name and package the settings remember.
+    static void FillClass(TSrcForm& form) {
+        pelmora::GenerationSettings s = pelmora::DefaultSettings();
+        s.ClassName = "Customer";
+        s.ClassPackage = "com.example";
+        std::string input;
+        QVERIFY(ui::ToCp932(QStringLiteral("Address\t住所\tString\r\n"), input));
+        form.SetClassParts(s, pelmora::GenerateSource(s, input),
+                           pelmora::ImportsFor(pelmora::UsedDataTypes(s, input)));
+        form.edtClassComment->setText(QStringLiteral("顧客"));
+    }
+    static QByteArray ReadFile(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // The class file of worked example 1 as saved: code page 932 bytes with CR LF.
+    static QByteArray Example1Class() {
+        return ReadFile(qEnvironmentVariable("PELMORA_TEST_DATA") + "/engine/example1-class.cp932.ref");
+    }
     static QString Clipboard() { return QApplication::clipboard()->text(); }
 
   private slots:
@@ -195,6 +228,159 @@ class TestSrcForm : public QObject {
             b->click();
             QCOMPARE(Clipboard(), QStringLiteral("before"));
         }
+    }
+
+    void classPageProposesTheLastNameAndShowsTheWholeClass() {
+        QWidget owner;
+        TSrcForm form(&owner);
+        QCOMPARE(form.tabSrc->tabText(1), QStringLiteral("クラス"));
+        QCOMPARE(form.btnSaveClass->text(), QStringLiteral("ファイルに保存"));
+        FillClass(form);
+        QCOMPARE(form.edtClassName->text(), QStringLiteral("Customer"));
+        QCOMPARE(form.edtPackage->text(), QStringLiteral("com.example"));
+        QCOMPARE(TSrcForm::AreaText(form.memClass), ui::MemoFromCp932(Example1Class().toStdString()));
+        QVERIFY(form.lblClassStatus->text().isEmpty());
+        form.btnClassCopy->click();
+        QCOMPARE(Clipboard().toStdString(), pelmora::cp932::ToUtf8Lossy(Example1Class().toStdString()));
+    }
+
+    void badClassFieldsSayWhyAndNothingIsCopiedOrSaved_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty name") << "edtClassName"
+                                    << ""
+                                    << "クラス名を入力してください。";
+        QTest::newRow("digit first")
+            << "edtClassName"
+            << "1Bean"
+            << "クラス名「1Bean」の「1」は、Javaの名前のその位置に使えない文字です。";
+        QTest::newRow("keyword") << "edtClassName"
+                                 << "class"
+                                 << "クラス名「class」の「class」は、Javaの予約語なので使えません。";
+        QTest::newRow("restricted") << "edtClassName"
+                                    << "var"
+                                    << "「var」は、Javaのクラス名には使えません。";
+        QTest::newRow("imported name")
+            << "edtClassName"
+            << "Date"
+            << "クラス名「Date」は、インポートする型 java.util.Date と同じ名前なので使えません。";
+        QTest::newRow("package dots") << "edtPackage"
+                                      << "com..example"
+                                      << "パッケージ「com..example」に、空の部分があります（「."
+                                         "」が並んでいるか、先頭か末尾にあります）。";
+        QTest::newRow("package keyword")
+            << "edtPackage"
+            << "com.int"
+            << "パッケージ「com.int」の「int」は、Javaの予約語なので使えません。";
+        QTest::newRow("comment end")
+            << "edtClassComment"
+            << "a */ b"
+            << "クラス説明に「*/」があると、Javadocコメントがそこで終わってしまいます。";
+        QTest::newRow("unmappable") << "edtClassComment"
+                                    << "caf\u00e9"
+                                    << "クラス説明に、Shift-JISで表せない文字「\u00e9」(U+00E9)があります。";
+    }
+    void badClassFieldsSayWhyAndNothingIsCopiedOrSaved() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QWidget owner;
+        TSrcForm form(&owner);
+        ScriptedPrompts prompts;
+        prompts.saveNames << QStringLiteral("/nonexistent/never.java");
+        form.SetPrompts(&prompts);
+        pelmora::GenerationSettings s = pelmora::DefaultSettings();
+        s.ClassName = "Bean";
+        s.TypeTable[14] = {"Date", "Date", "null"};
+        form.SetClassParts(s, pelmora::GenerateSource(s, "d\tD\tDate\r\n"), {"java.util.Date"});
+        QVERIFY(!TSrcForm::AreaText(form.memClass).isEmpty());
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.findChild<QLineEdit*>(field)->setText(text);
+        QCOMPARE(form.lblClassStatus->text(), message);
+        QVERIFY(TSrcForm::AreaText(form.memClass).isEmpty());
+        form.btnClassCopy->click();
+        QCOMPARE(Clipboard(), QStringLiteral("before"));
+        form.btnSaveClass->click();
+        QCOMPARE(prompts.errors(), QStringList({message, message}));
+        QCOMPARE(prompts.saveNames.size(), 1); // the save dialog never opened
+        QCOMPARE(QApplication::focusWidget(), form.findChild<QLineEdit*>(field));
+    }
+
+    void saveWritesNameDotJavaInTheChosenEncodingAndLineEnds_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<int>("lineEnds");
+        QTest::newRow("UTF-8, CR LF (the defaults)") << 0 << 0;
+        QTest::newRow("UTF-8, LF") << 0 << 1;
+        QTest::newRow("windows-31j, CR LF") << 1 << 0;
+        QTest::newRow("windows-31j, LF") << 1 << 1;
+    }
+    void saveWritesNameDotJavaInTheChosenEncodingAndLineEnds() {
+        QFETCH(int, encoding);
+        QFETCH(int, lineEnds);
+        QTemporaryDir dir;
+        QWidget owner;
+        TSrcForm form(&owner);
+        ScriptedPrompts prompts;
+        form.SetPrompts(&prompts);
+        FillClass(form);
+        QCOMPARE(form.cmbEncoding->currentText(), QStringLiteral("UTF-8"));
+        QCOMPARE(form.cmbLineEnds->currentText(), QStringLiteral("CR LF"));
+        form.cmbEncoding->setCurrentIndex(encoding);
+        form.cmbLineEnds->setCurrentIndex(lineEnds);
+        const QString path = dir.filePath(QStringLiteral("Customer.java"));
+        prompts.saveNames << path;
+        QSignalSpy saved(&form, &TSrcForm::classFileSaved);
+        form.btnSaveClass->click();
+        QVERIFY2(prompts.errors().isEmpty(), qPrintable(prompts.errors().join('\n')));
+        QVERIFY(prompts.asked.first().text.endsWith(QStringLiteral("/Customer.java")));
+        std::string expected = Example1Class().toStdString();
+        if (lineEnds == 1)
+            expected = pelmora::WithLineEnds(expected, pelmora::LineEnds::Lf);
+        if (encoding == 0)
+            expected = pelmora::cp932::ToUtf8Lossy(expected);
+        QCOMPARE(ReadFile(path).toStdString(), expected);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.first().at(0).toString(), QStringLiteral("Customer"));
+        QCOMPARE(saved.first().at(1).toString(), QStringLiteral("com.example"));
+    }
+
+    void saveRefusesACharacterWindows31jLacksAndAsksBeforeOverwriting() {
+        QTemporaryDir dir;
+        QWidget owner;
+        TSrcForm form(&owner);
+        ScriptedPrompts prompts;
+        form.SetPrompts(&prompts);
+        FillClass(form);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString path = dir.filePath(QStringLiteral("Customer.java"));
+        // The user typed a character code page 932 lacks into the class itself.
+        form.memClass->appendPlainText(QStringLiteral("// caf\u00e9"));
+        form.cmbEncoding->setCurrentIndex(1);
+        prompts.saveNames << path;
+        form.btnSaveClass->click();
+        QCOMPARE(prompts.errors().size(), 1);
+        QVERIFY(prompts.errors().first().startsWith(QStringLiteral("クラス（")));
+        QVERIFY(
+            prompts.errors().first().contains(QStringLiteral("Shift-JISで表せない文字「\u00e9」(U+00E9)")));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QApplication::focusWidget(), form.memClass);
+
+        // In UTF-8 it goes; a second save over it asks first, and No leaves the file alone.
+        form.cmbEncoding->setCurrentIndex(0);
+        prompts.clear();
+        prompts.saveNames << path << path;
+        form.btnSaveClass->click();
+        QVERIFY(ReadFile(path).endsWith("// caf\xC3\xA9"));
+        form.memClass->setPlainText(QStringLiteral("changed"));
+        prompts.answers << Prompts::Answer::No;
+        form.btnSaveClass->click();
+        QCOMPARE(prompts.questions().size(), 1);
+        QVERIFY(ReadFile(path).endsWith("// caf\xC3\xA9"));
     }
 
     void copiesInOneWindowIgnoreAnother() {
