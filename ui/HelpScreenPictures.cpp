@@ -1,8 +1,10 @@
 // The help pages' pictures of the main window are taken from a real main window, so they always show
 // the program as it is: a throwaway, never-shown instance with the defaults, set up like the pages
 // describe, rendered, and deleted.
+#include "GenerationSettings.h"
 #include "HelpPictures.h"
 #include "TMainForm.h"
+#include "UiText.h"
 
 #include <QGroupBox>
 #include <QListWidget>
@@ -55,10 +57,12 @@ QPixmap renderInputPage() {
 QPixmap renderColumnOrderEditor() {
     const std::unique_ptr<TMainForm> form = makeOffscreenMainForm();
     form->lstSelect2->clear();
-    form->lstSelect2->addItems({QStringLiteral("項目名"), QStringLiteral("データ型"),
-                                QStringLiteral("無視データ"), QStringLiteral("説明")});
+    for (const std::string_view role :
+         {pelmora::kRoleItemName, pelmora::kRoleDataType, pelmora::kRoleIgnored, pelmora::kRoleDescription}) {
+        form->lstSelect2->addItem(ui::FromCp932(role));
+    }
     const QList<QListWidgetItem*> description =
-        form->lstSelect1->findItems(QStringLiteral("説明"), Qt::MatchExactly);
+        form->lstSelect1->findItems(ui::FromCp932(pelmora::kRoleDescription), Qt::MatchExactly);
     if (!description.isEmpty()) {
         form->lstSelect1->setCurrentItem(description.first());
     }

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "Cp932.h"
+
 namespace {
 
 int CharBytes(char32_t cp) {
-    return (cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F)) ? 1 : 2; // ASCII, half-width katakana: one
+    return static_cast<int>(pelmora::cp932::EncodedLength(cp));
 }
 
 } // namespace

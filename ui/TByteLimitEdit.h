@@ -25,5 +25,6 @@ class TByteLimitEdit : public QLineEdit {
     bool m_programSet = false;
 };
 
-// Bytes the text takes in code page 932. A character that code page 932 cannot hold counts two.
+// Bytes the text takes in code page 932, counted as the engine counts them: a character that code
+// page 932 cannot hold counts two.
 int Cp932ByteLength(const QString& text);

@@ -40,9 +40,6 @@ namespace {
 constexpr int kClientWidth = 551;
 constexpr int kClientHeight = 434;
 
-const QString kItemNameRole = QStringLiteral("項目名");
-const QString kIgnoredRole = QStringLiteral("無視データ");
-
 QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int x, int y) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -434,6 +431,7 @@ void TMainForm::BuildClassPage() {
 
 void TMainForm::FormCreate(const StartOptions& options) {
     m_defaultSettingsPath = options.settingsPath;
+    m_generate = options.generate;
     InitDefaults();
     if (options.loadSettings) {
         LoadSettings(GetSettingsPath());
@@ -536,14 +534,12 @@ void TMainForm::btnAllClearClick() {
 }
 
 void TMainForm::btnMakeSrcClick() {
-    bool hasItemName = false;
-    for (int i = 0; i < lstSelect2->count(); ++i) {
-        if (SameRole(lstSelect2->item(i)->text(), kItemNameRole)) {
-            hasItemName = true;
-            break;
-        }
-    }
-    if (!hasItemName) {
+    // The engine's check comes before everything else, a character without a code included, so
+    // it reads the settings with such characters left out.
+    switch (pelmora::CheckCanGenerate(*SettingsShown(nullptr, Unmappable::Drop))) {
+    case pelmora::GenerateBlocker::Ready:
+        break;
+    case pelmora::GenerateBlocker::NoItemNameColumn:
         m_prompts->error(this, QStringLiteral("仕様書項目の並びには[項目名]が必要です。"));
         ShowPage(tabMethod);
         lstSelect1->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
@@ -572,19 +568,26 @@ void TMainForm::btnMakeSrcClick() {
     }
 
     auto* src = new TSrcForm(this);
-    GenerateSource(src, *settings, input);
+    const bool complete = GenerateSource(src, *settings, input);
     src->PlaceOver(this);
     m_srcForms.append(src);
     src->show();
+    if (!complete) {
+        // The window stays: what it holds is right as far as it goes, but must not pass for the whole.
+        m_prompts->error(this,
+                         QStringLiteral("メモリが足りなくなったため、ソースを最後まで作成できませんでした。"
+                                        "\r\n作成ソースに表示されているのは途中までです。"));
+    }
 }
 
-void TMainForm::GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings,
+bool TMainForm::GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings,
                                const std::string& input) {
     if (!target) {
-        return;
+        return true;
     }
     try {
-        const pelmora::GeneratedSource result = pelmora::GenerateSource(settings, input);
+        const pelmora::GeneratedSource result =
+            m_generate ? m_generate(settings, input) : pelmora::GenerateSource(settings, input);
         target->AppendBlocks(result.memMember, result.memConstructor, result.memGetSet);
         // The class page builds from the same run; a class file saved there is remembered as the
         // settings' last class name and package.
@@ -597,8 +600,10 @@ void TMainForm::GenerateSource(TSrcForm* target, const pelmora::GenerationSettin
                 m_classPackage = std::move(p);
             }
         });
-    } catch (...) {
-        // A run that fails part-way (memory) ends quietly; the window shows what it holds.
+        return result.complete;
+    } catch (const std::exception&) {
+        // Memory ran out outside the generator's own entries (showing the blocks, the class page).
+        return false;
     }
 }
 
@@ -707,15 +712,15 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
               QStringLiteral("項目名の後に付ける文字"))) {
         return std::nullopt;
     }
-    static const char* const kColumnNames[] = {"データ型", "表記方法", "初期値"};
     for (int row = 0; row < TStringGrid::kRowCount; ++row) {
         pelmora::TypeRow& r = s.TypeTable[static_cast<std::size_t>(row)];
         std::string* cells[] = {&r.DataType, &r.Notation, &r.InitValue};
         for (int col = 0; col < TStringGrid::kColCount; ++col) {
-            const QString place = row == 0 ? QStringLiteral("データ型と初期値（見出し、%1列目）").arg(col + 1)
-                                           : QStringLiteral("データ型と初期値（%1行目の「%2」）")
-                                                 .arg(row)
-                                                 .arg(QString::fromUtf8(kColumnNames[col]));
+            const QString place =
+                row == 0 ? QStringLiteral("データ型と初期値（見出し、%1列目）").arg(col + 1)
+                         : QStringLiteral("データ型と初期値（%1行目の「%2」）")
+                               .arg(row)
+                               .arg(ui::FromCp932(pelmora::kTypeColumnNames[static_cast<std::size_t>(col)]));
             if (!read(StringGrid->cell(col, row), *cells[col], StringGrid, place)) {
                 if (failure) {
                     failure->cellRow = row;
@@ -860,7 +865,7 @@ void TMainForm::btnRightClick() {
         return;
     }
     const QString label = candidates.constFirst()->text();
-    if (!SameRole(label, kIgnoredRole)) {
+    if (!SameRole(label, ui::FromCp932(pelmora::kRoleIgnored))) {
         for (int i = 0; i < lstSelect2->count(); ++i) {
             if (SameRole(lstSelect2->item(i)->text(), label)) {
                 m_prompts->error(this, QStringLiteral("すでに選択しています"));

@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "GenerationSettings.h"
 #include "Prompts.h"
+#include "SourceGenerator.h"
 
 class QAction;
 class QCloseEvent;
@@ -35,6 +37,9 @@ struct StartOptions {
     bool loadSettings = true;
     // The settings file read at start; empty: the default path beside the program.
     QString settingsPath;
+    // How the make-source command generates; empty: pelmora::GenerateSource. Tests put in one
+    // that runs out of memory.
+    std::function<pelmora::GeneratedSource(const pelmora::GenerationSettings&, std::string_view)> generate;
 };
 
 // Where a setting or the input holds a character that code page 932 cannot hold.
@@ -182,9 +187,19 @@ class TMainForm : public QWidget {
     void FormClose();
     void InitDefaults();
     static QString DefaultSettingsPath();
+    // LoadSettings, SaveSettings, GetSettingsPath and GenerateSource are the form's own operations
+    // under the names the program has always given them; each wraps the pelmora:: function of the
+    // same name with the window's part (the caption, FIniFile, messages, the generated-source
+    // window), and calls it qualified.
+    // Loads a settings file into the editors; false when there is none at `path` or it cannot be
+    // read (said in a message). Modified is left to the caller.
     bool LoadSettings(const QString& path);
+    // Writes the settings shown; false, with a message, when a character has no code or the file
+    // cannot be written. Modified is left to the caller.
     bool SaveSettings(const QString& path);
-    void GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings,
+    // Fills `target` with what the settings make of the input. False when memory ran out: the
+    // window then holds the whole entries made before that, and no more.
+    bool GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings,
                         const std::string& input);
 
     void BuildToolBar();
@@ -208,6 +223,7 @@ class TMainForm : public QWidget {
     std::unique_ptr<Prompts> m_ownPrompts;
     QString FIniFile;              // empty: no settings file open
     QString m_defaultSettingsPath; // from StartOptions; empty: beside the program
+    std::function<pelmora::GeneratedSource(const pelmora::GenerationSettings&, std::string_view)> m_generate;
     bool FModified = false;
     // The class name and package last used for a class file (code page 932): settings that no
     // control shows, proposed by the next generated-source window and kept in the settings file.

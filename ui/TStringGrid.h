@@ -5,13 +5,16 @@
 #include <QPointer>
 #include <QTableWidget>
 
+#include "GenerationSettings.h"
+
 class QLineEdit;
 
 class TStringGrid : public QTableWidget {
     Q_OBJECT
   public:
-    static constexpr int kColCount = 3;
-    static constexpr int kRowCount = 21; // header row included
+    // The settings' type table, row for row.
+    static constexpr int kColCount = pelmora::kTypeTableColumns;
+    static constexpr int kRowCount = pelmora::kTypeTableRows; // header row included
 
     explicit TStringGrid(QWidget* parent = nullptr);
 

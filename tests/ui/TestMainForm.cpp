@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <new>
 
 #include "MainFormTest.h"
 #include "TByteLimitEdit.h"
@@ -168,6 +169,43 @@ class TestMainForm : public MainFormTest {
         QCOMPARE(TSrcForm::AreaText(src->memGetSet), kExample1GetSet);
         QVERIFY(!f->Modified());
         QCOMPARE(f->memPaste->toPlainText(), kExample1Input);
+    }
+
+    void makeSourceSaysWhenMemoryRanOut_data() {
+        QTest::addColumn<int>("outcome"); // 0 whole, 1 incomplete, 2 std::bad_alloc thrown
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QStringList>("errors");
+        const QString entry = QStringLiteral("\tprivate String\tAddress;\n");
+        const QStringList outOfMemory = {
+            QStringLiteral("メモリが足りなくなったため、ソースを最後まで作成できませんでした。\r\n"
+                           "作成ソースに表示されているのは途中までです。")};
+        QTest::newRow("whole") << 0 << entry << QStringList();
+        QTest::newRow("incomplete: shown, and said so") << 1 << entry << outOfMemory;
+        QTest::newRow("thrown: an empty window, said so") << 2 << QString() << outOfMemory;
+    }
+    void makeSourceSaysWhenMemoryRanOut() {
+        QFETCH(int, outcome);
+        QFETCH(QString, member);
+        QFETCH(QStringList, errors);
+        StartOptions options;
+        options.generate = [outcome](const pelmora::GenerationSettings&, std::string_view) {
+            if (outcome == 2) {
+                throw std::bad_alloc();
+            }
+            pelmora::GeneratedSource partial;
+            partial.memMember = "\tprivate String\tAddress;\r\n";
+            partial.complete = outcome == 0;
+            return partial;
+        };
+        TMainForm* f = Start(QStringLiteral("Pelmora.ini"), options);
+        f->memPaste->setPlainText(kExample1Input);
+        f->btnMakeSrc->click();
+        QCOMPARE(m_prompts->errors(), errors);
+        QCOMPARE(f->SrcForms().size(), 1);
+        TSrcForm* src = f->SrcForms().first();
+        QVERIFY(src->isVisible());
+        QCOMPARE(TSrcForm::AreaText(src->memMember), member);
+        QVERIFY(!f->Modified());
     }
 
     void twoRunsOpenTwoWindowsEachWithItsOwnSource() {

@@ -2,15 +2,19 @@
 
 #include <QTest>
 
-#include "UiTestUtil.h"
-
 QString MainFormTest::Path(const QString& name) const {
     return m_dir->filePath(name);
 }
 
-TMainForm* MainFormTest::Start(const QString& settingsFile) {
+TMainForm* MainFormTest::Start(const QString& settingsFile, StartOptions options) {
     m_prompts = std::make_unique<ScriptedPrompts>();
-    m_form = StartMainForm(m_prompts.get(), Path(settingsFile));
+    options.settingsPath = Path(settingsFile);
+    m_form = std::make_unique<TMainForm>(m_prompts.get(), std::move(options));
+    m_form->show();
+    m_form->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_form.get())) {
+        qWarning("main window not active");
+    }
     return m_form.get();
 }
 

@@ -22,7 +22,7 @@ class MainFormTest : public QObject {
     QString Path(const QString& name) const;
     // A main window whose settings file is `settingsFile` in this test function's folder (there is
     // none unless the test wrote it), shown and active as a user would have it.
-    TMainForm* Start(const QString& settingsFile = QStringLiteral("Pelmora.ini"));
+    TMainForm* Start(const QString& settingsFile = QStringLiteral("Pelmora.ini"), StartOptions options = {});
 
   private slots:
     void init();
