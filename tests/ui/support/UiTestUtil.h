@@ -8,6 +8,10 @@
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
+
+#include "TMainForm.h"
+
 // Types text into the focused widget `w` character by character, non-ASCII included
 // (QTest::keyClicks refuses non-ASCII text); a line feed is the Return key.
 inline void TypeText(QWidget* w, const QString& text) {
@@ -31,4 +35,18 @@ inline void DragSplitterBar(QSplitterHandle* bar, int delta) {
                      Qt::NoModifier);
     QApplication::sendEvent(bar, &move);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, to.toPoint());
+}
+
+// A main window on `settingsPath` (usually a file in a temporary folder, so no test touches the
+// user's settings), shown and active as a user would have it.
+inline std::unique_ptr<TMainForm> StartMainForm(Prompts* prompts, const QString& settingsPath) {
+    StartOptions options;
+    options.settingsPath = settingsPath;
+    auto form = std::make_unique<TMainForm>(prompts, options);
+    form->show();
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) {
+        qWarning("main window not active");
+    }
+    return form;
 }
