@@ -87,7 +87,8 @@ void BM_FsyncOnly(benchmark::State& state) {
         throw std::runtime_error("cannot create " + file.string());
     const int fd = ::fileno(f);
     for (auto _ : state) {
-        if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0)
+        if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+            ::fsync(fd) != 0)
             state.SkipWithError("write or fsync failed");
     }
     std::fclose(f);
