@@ -76,14 +76,62 @@ valid Java names (identifiers, not keywords; P dotted), and TEXT one line
 without "*/"; otherwise it is a usage error and nothing is written. The class
 has the encoding of --encoding: UTF-8, or cp932 (javac's windows-31j).
 
-Exit status: 0 on success, 1 when the input cannot be used (unreadable file, a
-character code page 932 cannot hold, a settings file that is missing, unreadable
+Exit status: 0 on success, 1 when the input cannot be used (unreadable file, rows
+that are not valid UTF-8 or code page 932 as --encoding says, a character code
+page 932 cannot hold, a settings file that is missing, unreadable
 or whose column order has no "項目名" column, a settings file that cannot be
 saved), 2 for a usage error. The rows are all read and checked before anything
 is written: when they cannot be used, nothing is written to standard output. The
 source is written while it is generated, so a standard output that fails part
 way (a full disk) keeps what was written before; the status is then 1.
 )";
+
+// A complaint as one line of UTF-8 that a terminal shows as it is. File names, arguments and
+// settings texts may hold anything: a line break, an escape sequence, bytes that are no UTF-8. Such
+// bytes are written as \xNN (a backslash as \\), line and paragraph separators as \uNNNN, so that
+// the complaint stays one line and says which bytes were there.
+std::string ShowableInMessage(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    auto hex = [&](unsigned v, int digits, const char* prefix) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        shown += prefix;
+        for (int d = digits - 1; d >= 0; --d)
+            shown += kDigits[(v >> (4 * d)) & 0xF];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b == '\\')
+                shown += "\\\\";
+            else if (b < 0x20 || b == 0x7F)
+                hex(b, 2, "\\x");
+            else
+                shown += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t len = cp932::DecodeUtf8At(text, i, cp);
+        if (len == 0) {
+            hex(b, 2, "\\x");
+            ++i;
+        } else if (cp < 0xA0 || cp == 0x2028 || cp == 0x2029) {
+            // C1 controls (U+0085 ends a line for some readers) and the Unicode line breaks.
+            hex(static_cast<unsigned>(cp), 4, "\\u");
+            i += len;
+        } else {
+            shown.append(text.substr(i, len));
+            i += len;
+        }
+    }
+    return shown;
+}
+
+// Every complaint goes out here, one line each.
+void Complain(std::ostream& err, std::string_view message) {
+    err << "pelmora-gen: " << ShowableInMessage(message) << '\n';
+}
 
 enum class Block { All, Member, Constructor, GetSet };
 
@@ -369,9 +417,10 @@ bool SettingsMayBreakLinesAlone(const GenerationSettings& s) {
     return false;
 }
 
-// Whether every text of the settings that can reach the source converts to UTF-8 on its own. The
-// rows came in as UTF-8, so then the whole source converts, piece by piece, and can be written
-// while it is generated; otherwise it is generated whole first, so that a failure writes nothing.
+// Whether every text of the settings that can reach the source is code page 932 on its own. The
+// rows were checked as they came in, so then the whole source is, piece by piece, and can be
+// written while it is generated; otherwise it is generated whole first, so that a failure writes
+// nothing.
 bool SettingsTextsConvert(const GenerationSettings& s) {
     std::string scratch;
     auto ok = [&](std::string_view text) { return cp932::ToUtf8(text, scratch); };
@@ -410,46 +459,47 @@ int RunWhole(const Options& opts, const GenerationSettings& settings, const Inpu
     if (opts.classInfo) {
         const ClassSource cls = GenerateClass(settings, input, *opts.classInfo);
         if (cls.check.problem == ClassProblem::NameTakenByImport) {
-            err << "pelmora-gen: --class '" << cp932::ToUtf8Lossy(opts.classInfo->name)
-                << "' is the name of a type the class imports (" << cls.check.subject
-                << "): choose another class name\n";
+            Complain(err, "--class '" + cp932::ToUtf8Lossy(opts.classInfo->name) +
+                              "' is the name of a type the class imports (" + cls.check.subject +
+                              "): choose another class name");
             return kExitInput;
         }
         if (!cls.complete) {
-            err << "pelmora-gen: out of memory: the generated class would be incomplete\n";
+            Complain(err, "out of memory: the generated class would be incomplete");
             return kExitInput;
         }
         result = cls.text;
     } else {
         const GeneratedSource src = GenerateSource(settings, input);
         if (!src.complete) {
-            err << "pelmora-gen: out of memory: the generated source would be incomplete\n";
+            Complain(err, "out of memory: the generated source would be incomplete");
             return kExitInput;
         }
         result = SelectBlock(src, opts.block);
     }
     result = WithLineEnds(result, opts.lineEnds);
 
-    if (!opts.cp932) {
-        // The rows came in as UTF-8, so only a settings text can fail to convert.
+    {
+        // The rows were checked as they came in, so only a settings text can be no code page 932.
         std::string utf8;
         cp932::ConversionError ce;
         if (!cp932::ToUtf8(result, utf8, &ce)) {
-            err << "pelmora-gen: generated text: " << ce.message << "\n";
+            Complain(err, "generated text: " + ce.message);
             return kExitInput;
         }
-        result = std::move(utf8);
+        if (!opts.cp932)
+            result = std::move(utf8);
     }
     if (opts.outDir) {
         std::string fileName;
         // Java wants the file named as the class; on Linux a file name is UTF-8.
         if (!cp932::ToUtf8(opts.classInfo->name + ".java", fileName)) {
-            err << "pelmora-gen: --class: not a valid name\n";
+            Complain(err, "--class: not a valid name");
             return kExitInput;
         }
         const std::filesystem::path path = std::filesystem::path(*opts.outDir) / fileName;
         if (WriteStatus w = ReplaceFileAtomically(path, result); !w) {
-            err << "pelmora-gen: cannot write '" << path.string() << "': " << w.reason << "\n";
+            Complain(err, "cannot write '" + path.string() + "': " + w.reason);
             return kExitInput;
         }
         return kExitOk;
@@ -457,7 +507,7 @@ int RunWhole(const Options& opts, const GenerationSettings& settings, const Inpu
     out.write(result.data(), static_cast<std::streamsize>(result.size()));
     out.flush();
     if (!out) {
-        err << "pelmora-gen: cannot write standard output\n";
+        Complain(err, "cannot write standard output");
         return kExitInput;
     }
     return kExitOk;
@@ -478,13 +528,13 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         opts = ParseArgs(args);
     } catch (const UsageError& e) {
         // One line, so that a script's log shows the whole complaint in one place.
-        err << "pelmora-gen: " << e.message << " (see pelmora-gen --help)\n";
+        Complain(err, e.message + " (see pelmora-gen --help)");
         return kExitUsage;
     }
     if (opts.help) {
         out << kHelp << std::flush;
         if (!out) {
-            err << "pelmora-gen: cannot write standard output\n";
+            Complain(err, "cannot write standard output");
             return kExitInput;
         }
         return kExitOk;
@@ -494,26 +544,26 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (opts.settingsFile) {
         const LoadResult loaded = LoadSettings(*opts.settingsFile, settings);
         if (!loaded.FileExisted()) {
-            err << "pelmora-gen: settings file '" << *opts.settingsFile << "' does not exist\n";
+            Complain(err, "settings file '" + *opts.settingsFile + "' does not exist");
             return kExitInput;
         }
         if (!loaded.Complete()) {
-            err << "pelmora-gen: " << loaded.error << "\n";
+            Complain(err, loaded.error);
             return kExitInput;
         }
     }
     if (opts.saveSettingsFile) {
         const SaveResult saved = SaveSettings(*opts.saveSettingsFile, settings);
         if (!saved) {
-            err << "pelmora-gen: " << saved.message << "\n";
+            Complain(err, saved.message);
             return kExitInput;
         }
         return kExitOk;
     }
     // The window refuses to generate without an item-name column; so does the command.
     if (CheckCanGenerate(settings) == GenerateBlocker::NoItemNameColumn) {
-        err << "pelmora-gen: settings file '" << opts.settingsFile.value_or("") << "': the column order "
-            << "(DocStyle) has no \"項目名\" (item name) column\n";
+        Complain(err, "settings file '" + opts.settingsFile.value_or("") +
+                          "': the column order (DocStyle) has no \"項目名\" (item name) column");
         return kExitInput;
     }
 
@@ -526,6 +576,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     bool first = true;
     bool converted = true;
     cp932::ConversionError ce;
+    cp932::Checker cp932Input; // rows given in code page 932 are checked as they come
     const bool read = ReadInput(opts, in, error, [&](std::string part) {
         if (first && !opts.cp932 && part.starts_with("\xEF\xBB\xBF")) {
             // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no part of
@@ -534,6 +585,13 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         }
         first = false;
         if (opts.cp932) {
+            // Refused as invalid UTF-8 is in the other mode: bytes that are no character would
+            // pass through into the source, and a compiler would read them as it pleased.
+            if (!cp932Input.Feed(part)) {
+                ce = cp932Input.Error();
+                converted = false;
+                return false;
+            }
             input.parts.push_back(std::move(part));
             return true;
         }
@@ -548,17 +606,22 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return true;
     });
     if (!read) {
-        err << "pelmora-gen: " << error << "\n";
+        Complain(err, error);
         return kExitInput;
     }
+    if (converted && opts.cp932 && !cp932Input.Finish()) {
+        ce = cp932Input.Error();
+        converted = false;
+    }
     if (!converted) {
-        err << "pelmora-gen: " << inputName << ": " << ce.message << "\n";
+        Complain(err, inputName + ": " + ce.message);
         return kExitInput;
     }
 
-    // A class, a file in a folder, or settings texts that may not convert: the text is made whole
-    // before anything is written, so that a failure writes nothing.
-    if (opts.classInfo || opts.outDir || (!opts.cp932 && !SettingsTextsConvert(settings)))
+    // A class, a file in a folder, or settings texts that are not all code page 932 (a settings
+    // file is read as it is): the text is made whole before anything is written, so that a failure
+    // writes nothing.
+    if (opts.classInfo || opts.outDir || !SettingsTextsConvert(settings))
         return RunWhole(opts, settings, input, out, err);
 
     std::vector<BlockKind> blocks;
@@ -607,7 +670,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         for (const std::string& part : input.parts) {
             const StreamResult r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
             if (r == StreamResult::OutOfMemory) {
-                err << "pelmora-gen: out of memory: the generated source is incomplete\n";
+                Complain(err, "out of memory: the generated source is incomplete");
                 return kExitInput;
             }
             if (r == StreamResult::Stopped)
@@ -618,7 +681,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     out.flush();
     if (!written || !out) {
-        err << "pelmora-gen: cannot write standard output\n";
+        Complain(err, "cannot write standard output");
         return kExitInput;
     }
     return kExitOk;
