@@ -99,33 +99,32 @@ std::uint16_t EncodeOne(Iconv& enc, char32_t cp) {
 // pair of it gave exactly one character; anything else, and every pair iconv refuses, is decoded
 // alone exactly as before.
 void DecodeLeadRow(Iconv& dec, int lead, std::vector<char32_t>& dbcs) {
-    constexpr int kFirstTrail = 0x40;
-    constexpr int kPairs = 0xFC - kFirstTrail + 1;
-    char in[2 * kPairs];
-    for (int i = 0; i < kPairs; ++i) {
+    constexpr std::size_t kFirstTrail = 0x40;
+    constexpr std::size_t kPairs = 0xFC - kFirstTrail + 1;
+    const std::size_t row = static_cast<std::size_t>(lead) << 8 | kFirstTrail;
+    std::array<char, 2 * kPairs> in{};
+    for (std::size_t i = 0; i < kPairs; ++i) {
         in[2 * i] = static_cast<char>(lead);
         in[2 * i + 1] = static_cast<char>(kFirstTrail + i);
     }
-    char out[4 * kPairs + 16];
-    int pair = 0;
+    std::array<char, 4 * kPairs + 16> out{};
+    std::size_t pair = 0;
     while (pair < kPairs) {
         std::size_t read = 0, written = 0;
-        dec.ConvertRun(in + 2 * pair, static_cast<std::size_t>(2 * (kPairs - pair)), out, sizeof out, read,
-                       written);
+        dec.ConvertRun(in.data() + 2 * pair, 2 * (kPairs - pair), out.data(), out.size(), read, written);
         const std::size_t pairsRead = read / 2;
         if (read % 2 != 0 || written != 4 * pairsRead) {
             for (; pair < kPairs; ++pair)
-                dbcs[lead << 8 | (kFirstTrail + pair)] = DecodeOne(dec, in + 2 * pair, 2);
+                dbcs[row + pair] = DecodeOne(dec, in.data() + 2 * pair, 2);
             return;
         }
-        const auto* u = reinterpret_cast<const unsigned char*>(out);
-        for (std::size_t k = 0; k < pairsRead; ++k, ++pair, u += 4) {
-            dbcs[lead << 8 | (kFirstTrail + pair)] =
-                static_cast<char32_t>(u[0]) | static_cast<char32_t>(u[1]) << 8 |
-                static_cast<char32_t>(u[2]) << 16 | static_cast<char32_t>(u[3]) << 24;
+        for (std::size_t k = 0; k < pairsRead; ++k, ++pair) {
+            const auto* u = reinterpret_cast<const unsigned char*>(out.data() + 4 * k);
+            dbcs[row + pair] = static_cast<char32_t>(u[0]) | static_cast<char32_t>(u[1]) << 8 |
+                               static_cast<char32_t>(u[2]) << 16 | static_cast<char32_t>(u[3]) << 24;
         }
         if (pair < kPairs) {
-            dbcs[lead << 8 | (kFirstTrail + pair)] = DecodeOne(dec, in + 2 * pair, 2);
+            dbcs[row + pair] = DecodeOne(dec, in.data() + 2 * pair, 2);
             ++pair;
         }
     }
