@@ -262,7 +262,7 @@ std::size_t EncodedLength(std::string_view utf8) {
     return bytes;
 }
 
-char32_t DecodeAt(std::string_view s, std::size_t pos) noexcept {
+char32_t DecodeAt(std::string_view s, std::size_t pos) {
     const Tables& t = GetTables();
     const auto b = static_cast<unsigned char>(s[pos]);
     if (CharLength(s, pos) == 1)
@@ -270,7 +270,7 @@ char32_t DecodeAt(std::string_view s, std::size_t pos) noexcept {
     return t.dbcs[static_cast<std::size_t>(b) << 8 | static_cast<unsigned char>(s[pos + 1])];
 }
 
-std::string_view UpperCaseFirst(std::string_view text, char (&buf)[2]) noexcept {
+std::string_view UpperCaseFirst(std::string_view text, char (&buf)[2]) {
     if (text.empty())
         return text;
     const std::size_t len = CharLength(text, 0);
