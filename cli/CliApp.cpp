@@ -23,16 +23,20 @@
 #include "FileAccess.h"
 #include "GenerationSettings.h"
 #include "SettingsFile.h"
+#include "SheetInput.h"
 #include "SourceGenerator.h"
+#include "Workbook.h"
 
 namespace pelmora::cli {
 
 namespace {
 
 constexpr const char* kHelp =
-    R"(pelmora-gen - turn rows copied from a Japanese design sheet into JavaBean source
+    R"help(pelmora-gen - turn rows copied from a Japanese design sheet into JavaBean source
 
 usage: pelmora-gen [OPTIONS] [FILE|-]
+       pelmora-gen [--sheet NAME|NUMBER] [--range RANGE] [OPTIONS] BOOK
+       pelmora-gen --list-sheets BOOK
        pelmora-gen --class NAME [--package P] [--class-comment TEXT] [--out DIR]
                    [OPTIONS] [FILE|-]
 
@@ -43,9 +47,33 @@ exactly as the Pelmora window generates it. Each row yields a member
 declaration, a constructor line and a get and a set method, each with its
 Javadoc comment.
 
+A workbook BOOK (.xlsx, .xlsm, .ods or .xls, known by its content whatever its
+name) is read as a sheet: the rows are the cells of the range exactly as a
+spreadsheet program copies them (cells separated by tabs, one row a line, a
+merged cell's value in its first cell, a line break inside a cell made a
+blank), the same rows the window takes from the workbook. Delimited text
+(.csv, .tsv; quoted fields honoured) is read as a sheet only when --sheet or
+--range is given; without them any file that is not a workbook is rows text as
+above.
+
 Options:
+  --sheet NAME|NUMBER      the sheet to read: its name, or its number counted
+                           from 1 (default: the first sheet)
+  --range RANGE            the cells to read: B2:H6, 2:6 (whole rows), B:H (whole
+                           columns) or B2 (one cell); whole rows and columns stop
+                           at the sheet's used area (default: the used area)
+  --list-sheets            print each sheet of BOOK, one a line: its number, its
+                           name and its used area, separated by tabs, the area
+                           "(empty)" for an empty sheet; generate nothing
+  --print-rows             print the rows that were read (line ends as read,
+                           in the encoding of the output) instead of
+                           generating, to see which cell went to which column
   --encoding utf-8|cp932   encoding of the rows and of the output (default utf-8);
-                           cp932 is Shift-JIS as Windows writes it
+                           cp932 is Shift-JIS as Windows writes it. A workbook,
+                           or text read as a sheet, brings its own encoding
+                           (for text: UTF-8, UTF-16 with a byte-order mark or
+                           cp932, known by its content): then only the output's
+                           is set
   --block all|member|constructor|getset
                            which block to write (default all: the member
                            declarations, the constructor lines and the get/set
@@ -76,14 +104,64 @@ valid Java names (identifiers, not keywords; P dotted), and TEXT one line
 without "*/"; otherwise it is a usage error and nothing is written. The class
 has the encoding of --encoding: UTF-8, or cp932 (javac's windows-31j).
 
-Exit status: 0 on success, 1 when the input cannot be used (unreadable file, a
-character code page 932 cannot hold, a settings file that is missing, unreadable
+Exit status: 0 on success, 1 when the input cannot be used (unreadable file, rows
+that are not valid UTF-8 or code page 932 as --encoding says, a character code
+page 932 cannot hold, a settings file that is missing, unreadable
 or whose column order has no "項目名" column, a settings file that cannot be
-saved), 2 for a usage error. The rows are all read and checked before anything
+saved, a workbook that is corrupt, encrypted or too large, a sheet it does not
+have, a range outside the cells of the sheet), 2 for a usage error (a range
+that cannot be read among them). The rows are all read and checked before anything
 is written: when they cannot be used, nothing is written to standard output. The
 source is written while it is generated, so a standard output that fails part
 way (a full disk) keeps what was written before; the status is then 1.
-)";
+)help";
+
+// A complaint as one line of UTF-8 that a terminal shows as it is. File names, arguments and
+// settings texts may hold anything: a line break, an escape sequence, bytes that are no UTF-8. Such
+// bytes are written as \xNN (a backslash as \\), line and paragraph separators as \uNNNN, so that
+// the complaint stays one line and says which bytes were there.
+std::string ShowableInMessage(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    auto hex = [&](unsigned v, int digits, const char* prefix) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        shown += prefix;
+        for (int d = digits - 1; d >= 0; --d)
+            shown += kDigits[(v >> (4 * d)) & 0xF];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b == '\\')
+                shown += "\\\\";
+            else if (b < 0x20 || b == 0x7F)
+                hex(b, 2, "\\x");
+            else
+                shown += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t len = cp932::DecodeUtf8At(text, i, cp);
+        if (len == 0) {
+            hex(b, 2, "\\x");
+            ++i;
+        } else if (cp < 0xA0 || cp == 0x2028 || cp == 0x2029) {
+            // C1 controls (U+0085 ends a line for some readers) and the Unicode line breaks.
+            hex(static_cast<unsigned>(cp), 4, "\\u");
+            i += len;
+        } else {
+            shown.append(text.substr(i, len));
+            i += len;
+        }
+    }
+    return shown;
+}
+
+// Every complaint goes out here, one line each.
+void Complain(std::ostream& err, std::string_view message) {
+    err << "pelmora-gen: " << ShowableInMessage(message) << '\n';
+}
 
 enum class Block { All, Member, Constructor, GetSet };
 
@@ -98,6 +176,11 @@ struct Options {
     std::optional<ClassInfo> classInfo; // --class with --package and --class-comment (code page 932)
     std::optional<std::string> outDir;  // --out
     LineEnds lineEnds = LineEnds::CrLf;
+    bool lineEndsGiven = false;
+    std::optional<std::string> sheet;   // --sheet
+    std::optional<sheets::Range> range; // --range
+    bool listSheets = false;            // --list-sheets
+    bool printRows = false;             // --print-rows
 };
 
 struct UsageError {
@@ -186,12 +269,26 @@ Options ParseArgs(const std::vector<std::string>& args) {
         } else if (auto v = TakeValue(arg, "--out", i, args)) {
             o.outDir = std::move(*v);
         } else if (auto v = TakeValue(arg, "--line-ends", i, args)) {
+            o.lineEndsGiven = true;
             if (*v == "crlf" || *v == "CRLF")
                 o.lineEnds = LineEnds::CrLf;
             else if (*v == "lf" || *v == "LF")
                 o.lineEnds = LineEnds::Lf;
             else
                 throw UsageError{"unknown line ends '" + *v + "' (use crlf or lf)"};
+        } else if (auto v = TakeValue(arg, "--sheet", i, args)) {
+            o.sheet = std::move(*v);
+        } else if (auto v = TakeValue(arg, "--range", i, args)) {
+            // Read here, so that a range no sheet can have is a mistake of the command line.
+            o.range = sheets::ParseRange(*v);
+            if (!o.range)
+                throw UsageError{"cannot read the range '" + *v +
+                                 "': give it as B2:H6, 2:6 (whole rows), B:H (whole columns) or B2 (one "
+                                 "cell), within XFD1048576"};
+        } else if (arg == "--list-sheets") {
+            o.listSheets = true;
+        } else if (arg == "--print-rows") {
+            o.printRows = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError{"unknown option '" + std::string(arg) + "'"};
         } else {
@@ -203,6 +300,16 @@ Options ParseArgs(const std::vector<std::string>& args) {
     }
     if (o.saveSettingsFile && haveFile)
         throw UsageError{"--save-settings generates nothing: give no input file with it"};
+    if (o.saveSettingsFile && (o.sheet || o.range || o.listSheets || o.printRows))
+        throw UsageError{"--save-settings reads no rows: give no --sheet, --range, --list-sheets or "
+                         "--print-rows with it"};
+    if (o.listSheets && (o.sheet || o.range))
+        throw UsageError{"--list-sheets lists every sheet: give no --sheet or --range with it"};
+    if (o.listSheets && o.printRows)
+        throw UsageError{"--list-sheets and --print-rows cannot go together"};
+    if ((o.listSheets || o.printRows) && (className || o.blockGiven || o.lineEndsGiven))
+        throw UsageError{std::string(o.listSheets ? "--list-sheets" : "--print-rows") +
+                         " generates nothing: give no --class, --block or --line-ends with it"};
     if (!className && (package || classComment || o.outDir))
         throw UsageError{"--package, --class-comment and --out belong to --class"};
     if (className) {
@@ -369,9 +476,10 @@ bool SettingsMayBreakLinesAlone(const GenerationSettings& s) {
     return false;
 }
 
-// Whether every text of the settings that can reach the source converts to UTF-8 on its own. The
-// rows came in as UTF-8, so then the whole source converts, piece by piece, and can be written
-// while it is generated; otherwise it is generated whole first, so that a failure writes nothing.
+// Whether every text of the settings that can reach the source is code page 932 on its own. The
+// rows were checked as they came in, so then the whole source is, piece by piece, and can be
+// written while it is generated; otherwise it is generated whole first, so that a failure writes
+// nothing.
 bool SettingsTextsConvert(const GenerationSettings& s) {
     std::string scratch;
     auto ok = [&](std::string_view text) { return cp932::ToUtf8(text, scratch); };
@@ -398,6 +506,71 @@ std::string SelectBlock(const GeneratedSource& src, Block block) {
     return JoinBlocksForCopy({src.memMember, src.memConstructor, src.memGetSet});
 }
 
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// Writes the parts to standard output as they are.
+int WriteParts(const std::vector<std::string_view>& parts, std::ostream& out, std::ostream& err) {
+    for (std::string_view part : parts)
+        out.write(part.data(), static_cast<std::streamsize>(part.size()));
+    out.flush();
+    if (!out) {
+        Complain(err, "cannot write standard output");
+        return kExitInput;
+    }
+    return kExitOk;
+}
+
+// TakeWorkbook's answer when the rows are ready to generate from.
+constexpr int kContinue = -1;
+
+// The cells the command line names, out of an opened workbook: listed (--list-sheets), written as
+// rows text (--print-rows), or put into `input` in code page 932 to generate from (kContinue). The
+// workbook is let go before generating: only the rows are needed then.
+int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::string& inputName, Input& input,
+                 std::ostream& out, std::ostream& err) {
+    if (opened.error) {
+        Complain(err, opened.error.message);
+        return kExitInput;
+    }
+    if (opts.listSheets) {
+        std::string list = ListSheets(*opened.workbook);
+        if (opts.cp932) {
+            std::string sjis;
+            cp932::ConversionError ce;
+            if (!cp932::FromUtf8(list, sjis, &ce)) {
+                // One line a sheet: the line is the sheet's number.
+                Complain(err, inputName + ": the name of sheet " + std::to_string(ce.line) + ": character " +
+                                  cp932::DescribeCodePoint(ce.codePoint) +
+                                  " cannot be written in code page 932");
+                return kExitInput;
+            }
+            list = std::move(sjis);
+        }
+        return WriteParts({list}, out, err);
+    }
+    SheetRows rows = ReadSheetRows(*opened.workbook, SheetRequest{opts.sheet, opts.range});
+    opened.workbook.reset();
+    if (!rows.error.empty()) {
+        Complain(err, inputName + ": " + rows.error);
+        return kExitInput;
+    }
+    std::string error;
+    if (!RowsToCp932(rows, kPartBytes, input.parts, error)) {
+        Complain(err, inputName + ": " + error);
+        return kExitInput;
+    }
+    if (opts.printRows) {
+        if (opts.cp932)
+            return WriteParts(std::vector<std::string_view>(input.parts.begin(), input.parts.end()), out,
+                              err);
+        return WriteParts({rows.text}, out, err);
+    }
+    return kContinue;
+}
+
 // The text made whole, then written: a class (whose imports depend on every row), a file in a
 // folder (replaced atomically), or settings texts that may not convert, where a failure must leave
 // standard output untouched.
@@ -410,46 +583,47 @@ int RunWhole(const Options& opts, const GenerationSettings& settings, const Inpu
     if (opts.classInfo) {
         const ClassSource cls = GenerateClass(settings, input, *opts.classInfo);
         if (cls.check.problem == ClassProblem::NameTakenByImport) {
-            err << "pelmora-gen: --class '" << cp932::ToUtf8Lossy(opts.classInfo->name)
-                << "' is the name of a type the class imports (" << cls.check.subject
-                << "): choose another class name\n";
+            Complain(err, "--class '" + cp932::ToUtf8Lossy(opts.classInfo->name) +
+                              "' is the name of a type the class imports (" + cls.check.subject +
+                              "): choose another class name");
             return kExitInput;
         }
         if (!cls.complete) {
-            err << "pelmora-gen: out of memory: the generated class would be incomplete\n";
+            Complain(err, "out of memory: the generated class would be incomplete");
             return kExitInput;
         }
         result = cls.text;
     } else {
         const GeneratedSource src = GenerateSource(settings, input);
         if (!src.complete) {
-            err << "pelmora-gen: out of memory: the generated source would be incomplete\n";
+            Complain(err, "out of memory: the generated source would be incomplete");
             return kExitInput;
         }
         result = SelectBlock(src, opts.block);
     }
     result = WithLineEnds(result, opts.lineEnds);
 
-    if (!opts.cp932) {
-        // The rows came in as UTF-8, so only a settings text can fail to convert.
+    {
+        // The rows were checked as they came in, so only a settings text can be no code page 932.
         std::string utf8;
         cp932::ConversionError ce;
         if (!cp932::ToUtf8(result, utf8, &ce)) {
-            err << "pelmora-gen: generated text: " << ce.message << "\n";
+            Complain(err, "generated text: " + ce.message);
             return kExitInput;
         }
-        result = std::move(utf8);
+        if (!opts.cp932)
+            result = std::move(utf8);
     }
     if (opts.outDir) {
         std::string fileName;
         // Java wants the file named as the class; on Linux a file name is UTF-8.
         if (!cp932::ToUtf8(opts.classInfo->name + ".java", fileName)) {
-            err << "pelmora-gen: --class: not a valid name\n";
+            Complain(err, "--class: not a valid name");
             return kExitInput;
         }
         const std::filesystem::path path = std::filesystem::path(*opts.outDir) / fileName;
         if (WriteStatus w = ReplaceFileAtomically(path, result); !w) {
-            err << "pelmora-gen: cannot write '" << path.string() << "': " << w.reason << "\n";
+            Complain(err, "cannot write '" + path.string() + "': " + w.reason);
             return kExitInput;
         }
         return kExitOk;
@@ -457,7 +631,7 @@ int RunWhole(const Options& opts, const GenerationSettings& settings, const Inpu
     out.write(result.data(), static_cast<std::streamsize>(result.size()));
     out.flush();
     if (!out) {
-        err << "pelmora-gen: cannot write standard output\n";
+        Complain(err, "cannot write standard output");
         return kExitInput;
     }
     return kExitOk;
@@ -478,13 +652,13 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         opts = ParseArgs(args);
     } catch (const UsageError& e) {
         // One line, so that a script's log shows the whole complaint in one place.
-        err << "pelmora-gen: " << e.message << " (see pelmora-gen --help)\n";
+        Complain(err, e.message + " (see pelmora-gen --help)");
         return kExitUsage;
     }
     if (opts.help) {
         out << kHelp << std::flush;
         if (!out) {
-            err << "pelmora-gen: cannot write standard output\n";
+            Complain(err, "cannot write standard output");
             return kExitInput;
         }
         return kExitOk;
@@ -494,71 +668,119 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (opts.settingsFile) {
         const LoadResult loaded = LoadSettings(*opts.settingsFile, settings);
         if (!loaded.FileExisted()) {
-            err << "pelmora-gen: settings file '" << *opts.settingsFile << "' does not exist\n";
+            Complain(err, "settings file '" + *opts.settingsFile + "' does not exist");
             return kExitInput;
         }
         if (!loaded.Complete()) {
-            err << "pelmora-gen: " << loaded.error << "\n";
+            Complain(err, loaded.error);
             return kExitInput;
         }
     }
     if (opts.saveSettingsFile) {
         const SaveResult saved = SaveSettings(*opts.saveSettingsFile, settings);
         if (!saved) {
-            err << "pelmora-gen: " << saved.message << "\n";
+            Complain(err, saved.message);
             return kExitInput;
         }
         return kExitOk;
     }
     // The window refuses to generate without an item-name column; so does the command.
-    if (CheckCanGenerate(settings) == GenerateBlocker::NoItemNameColumn) {
-        err << "pelmora-gen: settings file '" << opts.settingsFile.value_or("") << "': the column order "
-            << "(DocStyle) has no \"項目名\" (item name) column\n";
+    const bool generates = !opts.listSheets && !opts.printRows;
+    if (generates && CheckCanGenerate(settings) == GenerateBlocker::NoItemNameColumn) {
+        Complain(err, "settings file '" + opts.settingsFile.value_or("") +
+                          "': the column order (DocStyle) has no \"項目名\" (item name) column");
         return kExitInput;
     }
 
     const std::string inputName = opts.file == "-" ? std::string("standard input") : opts.file;
-    // The rows are read whole before anything is written, so that input the command cannot use
-    // writes nothing; each part is converted as it comes, and only its code page 932 form is kept.
+    // Delimited text is a sheet only when the command line asks for a sheet; a workbook always is.
+    const bool sheetAsked = opts.sheet || opts.range || opts.listSheets;
     Input input;
     std::string error;
-    std::size_t linesBefore = 0;
-    bool first = true;
-    bool converted = true;
-    cp932::ConversionError ce;
-    const bool read = ReadInput(opts, in, error, [&](std::string part) {
-        if (first && !opts.cp932 && part.starts_with("\xEF\xBB\xBF")) {
-            // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no part of
-            // the rows.
-            part.erase(0, 3);
-        }
-        first = false;
-        if (opts.cp932) {
-            input.parts.push_back(std::move(part));
+    if (opts.file != "-" && IsRegularFile(opts.file) && (sheetAsked || FileStartsLikeWorkbook(opts.file))) {
+        // Opened from its path rather than from bytes read here: a .xls can only be read so.
+        sheets::OpenResult opened = sheets::OpenWorkbook(opts.file);
+        if (const int status = TakeWorkbook(opts, std::move(opened), inputName, input, out, err);
+            status != kContinue)
+            return status;
+    } else {
+        // The rows are read whole before anything is written, so that input the command cannot use
+        // writes nothing; each part is converted as it comes, and only its code page 932 form is
+        // kept (or, for --print-rows, the text as read).
+        std::size_t linesBefore = 0;
+        bool first = true;
+        bool converted = true;
+        bool workbook = false; // a workbook (or a sheet) on standard input or a pipe: kept as read
+        std::string bytes;
+        cp932::ConversionError ce;
+        cp932::Checker cp932Input; // rows given in code page 932 are checked as they come
+        const bool read = ReadInput(opts, in, error, [&](std::string part) {
+            if (first && (sheetAsked || StartsLikeWorkbook(part)))
+                workbook = true;
+            if (workbook) {
+                first = false;
+                bytes += part;
+                return true;
+            }
+            if (first && !opts.cp932 && part.starts_with("\xEF\xBB\xBF")) {
+                // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no part
+                // of the rows.
+                part.erase(0, 3);
+            }
+            first = false;
+            if (opts.cp932) {
+                // Refused as invalid UTF-8 is in the other mode: bytes that are no character would
+                // pass through into the source, and a compiler would read them as it pleased.
+                if (!cp932Input.Feed(part)) {
+                    ce = cp932Input.Error();
+                    converted = false;
+                    return false;
+                }
+                input.parts.push_back(std::move(part));
+                return true;
+            }
+            std::string sjis;
+            if (!cp932::FromUtf8(part, sjis, &ce, linesBefore + 1)) {
+                converted = false;
+                return false;
+            }
+            linesBefore += CountLines(part);
+            sjis.shrink_to_fit(); // room was made for the UTF-8 size, which is larger
+            input.parts.push_back(opts.printRows ? std::move(part) : std::move(sjis));
             return true;
+        });
+        if (!read) {
+            Complain(err, error);
+            return kExitInput;
         }
-        std::string sjis;
-        if (!cp932::FromUtf8(part, sjis, &ce, linesBefore + 1)) {
+        if (converted && !workbook && opts.cp932 && !cp932Input.Finish()) {
+            ce = cp932Input.Error();
             converted = false;
-            return false;
         }
-        linesBefore += CountLines(part);
-        sjis.shrink_to_fit(); // room was made for the UTF-8 size, which is larger
-        input.parts.push_back(std::move(sjis));
-        return true;
-    });
-    if (!read) {
-        err << "pelmora-gen: " << error << "\n";
-        return kExitInput;
-    }
-    if (!converted) {
-        err << "pelmora-gen: " << inputName << ": " << ce.message << "\n";
-        return kExitInput;
+        if (!converted) {
+            Complain(err, inputName + ": " + ce.message);
+            return kExitInput;
+        }
+        if (workbook || (first && sheetAsked)) {
+            const std::string name =
+                opts.file == "-" ? std::string() : std::filesystem::path(opts.file).filename().string();
+            sheets::OpenResult opened = sheets::OpenWorkbookFromMemory(bytes, name);
+            if (opened.error)
+                opened.error.message = inputName + ": " + opened.error.message;
+            bytes = std::string();
+            if (const int status = TakeWorkbook(opts, std::move(opened), inputName, input, out, err);
+                status != kContinue)
+                return status;
+        } else if (opts.printRows) {
+            return WriteParts(std::vector<std::string_view>(input.parts.begin(), input.parts.end()), out,
+                              err);
+        }
     }
 
-    // A class, a file in a folder, or settings texts that may not convert: the text is made whole
-    // before anything is written, so that a failure writes nothing.
-    if (opts.classInfo || opts.outDir || (!opts.cp932 && !SettingsTextsConvert(settings)))
+    // A class, a file in a folder, or settings texts that are not all code page 932 (a settings
+    // file is read as it is): the text is made whole before anything is written, so that a failure
+    // writes nothing.
+    if (opts.classInfo || opts.outDir || !SettingsTextsConvert(settings))
         return RunWhole(opts, settings, input, out, err);
 
     std::vector<BlockKind> blocks;
@@ -607,7 +829,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         for (const std::string& part : input.parts) {
             const StreamResult r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
             if (r == StreamResult::OutOfMemory) {
-                err << "pelmora-gen: out of memory: the generated source is incomplete\n";
+                Complain(err, "out of memory: the generated source is incomplete");
                 return kExitInput;
             }
             if (r == StreamResult::Stopped)
@@ -618,7 +840,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     out.flush();
     if (!written || !out) {
-        err << "pelmora-gen: cannot write standard output\n";
+        Complain(err, "cannot write standard output");
         return kExitInput;
     }
     return kExitOk;
