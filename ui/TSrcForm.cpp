@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -21,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Accessibility.h"
 #include "FileAccess.h"
@@ -204,8 +206,6 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     lstFindings->setAccessibleName(QStringLiteral("指摘事項"));
     lstFindings->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFindings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Five entries show at once; more scroll.
-    lstFindings->setFixedHeight(5 * lstFindings->fontMetrics().height() + 2 * lstFindings->frameWidth() + 6);
     lblFindings->setBuddy(lstFindings);
     findings->addWidget(lblFindings);
     findings->addWidget(lstFindings);
@@ -232,6 +232,8 @@ void TSrcForm::SetFindings(const std::vector<pelmora::Finding>& findings) {
                                              .arg(ui::FromCp932(finding.Message)),
                                          lstFindings);
         item->setData(Qt::UserRole, finding.Line);
+        // A long message runs past the list's width: the whole entry shows as its tip.
+        item->setToolTip(item->text());
     }
     lblFindings->setText(QStringLiteral("指摘事項(&F)（%1件）").arg(findings.size()));
     if (findings.empty()) {
@@ -242,10 +244,14 @@ void TSrcForm::SetFindings(const std::vector<pelmora::Finding>& findings) {
         return;
     }
     lstFindings->setCurrentRow(0);
-    if (pnlFindings->isHidden()) {
-        pnlFindings->show();
-        resize(width(), height() + pnlFindings->sizeHint().height());
-    }
+    // Up to five entries show at once, more scroll; room is kept for the scroll bar a long entry
+    // brings, so that it never hides the last entry.
+    const int rows = static_cast<int>(std::min<std::size_t>(findings.size(), 5));
+    const int grown = pnlFindings->isHidden() ? 0 : pnlFindings->sizeHint().height();
+    lstFindings->setFixedHeight(rows * lstFindings->sizeHintForRow(0) + 2 * lstFindings->frameWidth() +
+                                lstFindings->horizontalScrollBar()->sizeHint().height());
+    pnlFindings->show();
+    resize(width(), height() - grown + pnlFindings->sizeHint().height());
 }
 
 QWidget* TSrcForm::BuildClassPage() {

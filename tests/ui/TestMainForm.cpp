@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "TSrcForm.h"
 #include "TStringGrid.h"
 #include "UiTestUtil.h"
+#include "UiText.h"
 
 namespace {
 
@@ -521,8 +523,11 @@ class TestMainForm : public MainFormTest {
         src->lstFindings->setFocus();
         src->lstFindings->setCurrentItem(bad);
         if (doubleClick) {
-            const QPoint at = src->lstFindings->visualItemRect(bad).center();
-            QTest::mouseDClick(src->lstFindings->viewport(), Qt::LeftButton, {}, at);
+            // Through the window, which gets the press and release before the double click, as
+            // from a real mouse; the widget overload sends the double click alone.
+            const QPoint at =
+                src->lstFindings->viewport()->mapTo(src, src->lstFindings->visualItemRect(bad).center());
+            QTest::mouseDClick(src->windowHandle(), Qt::LeftButton, {}, at);
         } else {
             QTest::keyClick(src->lstFindings, Qt::Key_Return);
         }
