@@ -104,8 +104,9 @@ valid Java names (identifiers, not keywords; P dotted), and TEXT one line
 without "*/"; otherwise it is a usage error and nothing is written. The class
 has the encoding of --encoding: UTF-8, or cp932 (javac's windows-31j).
 
-Exit status: 0 on success, 1 when the input cannot be used (unreadable file, a
-character code page 932 cannot hold, a settings file that is missing, unreadable
+Exit status: 0 on success, 1 when the input cannot be used (unreadable file, rows
+that are not valid UTF-8 or code page 932 as --encoding says, a character code
+page 932 cannot hold, a settings file that is missing, unreadable
 or whose column order has no "項目名" column, a settings file that cannot be
 saved, a workbook that is corrupt, encrypted or too large, a sheet it does not
 have, a range outside the cells of the sheet), 2 for a usage error (a range
@@ -114,6 +115,53 @@ is written: when they cannot be used, nothing is written to standard output. The
 source is written while it is generated, so a standard output that fails part
 way (a full disk) keeps what was written before; the status is then 1.
 )help";
+
+// A complaint as one line of UTF-8 that a terminal shows as it is. File names, arguments and
+// settings texts may hold anything: a line break, an escape sequence, bytes that are no UTF-8. Such
+// bytes are written as \xNN (a backslash as \\), line and paragraph separators as \uNNNN, so that
+// the complaint stays one line and says which bytes were there.
+std::string ShowableInMessage(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    auto hex = [&](unsigned v, int digits, const char* prefix) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        shown += prefix;
+        for (int d = digits - 1; d >= 0; --d)
+            shown += kDigits[(v >> (4 * d)) & 0xF];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b == '\\')
+                shown += "\\\\";
+            else if (b < 0x20 || b == 0x7F)
+                hex(b, 2, "\\x");
+            else
+                shown += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t len = cp932::DecodeUtf8At(text, i, cp);
+        if (len == 0) {
+            hex(b, 2, "\\x");
+            ++i;
+        } else if (cp < 0xA0 || cp == 0x2028 || cp == 0x2029) {
+            // C1 controls (U+0085 ends a line for some readers) and the Unicode line breaks.
+            hex(static_cast<unsigned>(cp), 4, "\\u");
+            i += len;
+        } else {
+            shown.append(text.substr(i, len));
+            i += len;
+        }
+    }
+    return shown;
+}
+
+// Every complaint goes out here, one line each.
+void Complain(std::ostream& err, std::string_view message) {
+    err << "pelmora-gen: " << ShowableInMessage(message) << '\n';
+}
 
 enum class Block { All, Member, Constructor, GetSet };
 
@@ -428,9 +476,10 @@ bool SettingsMayBreakLinesAlone(const GenerationSettings& s) {
     return false;
 }
 
-// Whether every text of the settings that can reach the source converts to UTF-8 on its own. The
-// rows came in as UTF-8, so then the whole source converts, piece by piece, and can be written
-// while it is generated; otherwise it is generated whole first, so that a failure writes nothing.
+// Whether every text of the settings that can reach the source is code page 932 on its own. The
+// rows were checked as they came in, so then the whole source is, piece by piece, and can be
+// written while it is generated; otherwise it is generated whole first, so that a failure writes
+// nothing.
 bool SettingsTextsConvert(const GenerationSettings& s) {
     std::string scratch;
     auto ok = [&](std::string_view text) { return cp932::ToUtf8(text, scratch); };
@@ -468,7 +517,7 @@ int WriteParts(const std::vector<std::string_view>& parts, std::ostream& out, st
         out.write(part.data(), static_cast<std::streamsize>(part.size()));
     out.flush();
     if (!out) {
-        err << "pelmora-gen: cannot write standard output\n";
+        Complain(err, "cannot write standard output");
         return kExitInput;
     }
     return kExitOk;
@@ -483,7 +532,7 @@ constexpr int kContinue = -1;
 int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::string& inputName, Input& input,
                  std::ostream& out, std::ostream& err) {
     if (opened.error) {
-        err << "pelmora-gen: " << opened.error.message << "\n";
+        Complain(err, opened.error.message);
         return kExitInput;
     }
     if (opts.listSheets) {
@@ -493,8 +542,9 @@ int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::stri
             cp932::ConversionError ce;
             if (!cp932::FromUtf8(list, sjis, &ce)) {
                 // One line a sheet: the line is the sheet's number.
-                err << "pelmora-gen: " << inputName << ": the name of sheet " << ce.line << ": character "
-                    << cp932::DescribeCodePoint(ce.codePoint) << " cannot be written in code page 932\n";
+                Complain(err, inputName + ": the name of sheet " + std::to_string(ce.line) + ": character " +
+                                  cp932::DescribeCodePoint(ce.codePoint) +
+                                  " cannot be written in code page 932");
                 return kExitInput;
             }
             list = std::move(sjis);
@@ -504,12 +554,12 @@ int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::stri
     SheetRows rows = ReadSheetRows(*opened.workbook, SheetRequest{opts.sheet, opts.range});
     opened.workbook.reset();
     if (!rows.error.empty()) {
-        err << "pelmora-gen: " << inputName << ": " << rows.error << "\n";
+        Complain(err, inputName + ": " + rows.error);
         return kExitInput;
     }
     std::string error;
     if (!RowsToCp932(rows, kPartBytes, input.parts, error)) {
-        err << "pelmora-gen: " << inputName << ": " << error << "\n";
+        Complain(err, inputName + ": " + error);
         return kExitInput;
     }
     if (opts.printRows) {
@@ -533,46 +583,47 @@ int RunWhole(const Options& opts, const GenerationSettings& settings, const Inpu
     if (opts.classInfo) {
         const ClassSource cls = GenerateClass(settings, input, *opts.classInfo);
         if (cls.check.problem == ClassProblem::NameTakenByImport) {
-            err << "pelmora-gen: --class '" << cp932::ToUtf8Lossy(opts.classInfo->name)
-                << "' is the name of a type the class imports (" << cls.check.subject
-                << "): choose another class name\n";
+            Complain(err, "--class '" + cp932::ToUtf8Lossy(opts.classInfo->name) +
+                              "' is the name of a type the class imports (" + cls.check.subject +
+                              "): choose another class name");
             return kExitInput;
         }
         if (!cls.complete) {
-            err << "pelmora-gen: out of memory: the generated class would be incomplete\n";
+            Complain(err, "out of memory: the generated class would be incomplete");
             return kExitInput;
         }
         result = cls.text;
     } else {
         const GeneratedSource src = GenerateSource(settings, input);
         if (!src.complete) {
-            err << "pelmora-gen: out of memory: the generated source would be incomplete\n";
+            Complain(err, "out of memory: the generated source would be incomplete");
             return kExitInput;
         }
         result = SelectBlock(src, opts.block);
     }
     result = WithLineEnds(result, opts.lineEnds);
 
-    if (!opts.cp932) {
-        // The rows came in as UTF-8, so only a settings text can fail to convert.
+    {
+        // The rows were checked as they came in, so only a settings text can be no code page 932.
         std::string utf8;
         cp932::ConversionError ce;
         if (!cp932::ToUtf8(result, utf8, &ce)) {
-            err << "pelmora-gen: generated text: " << ce.message << "\n";
+            Complain(err, "generated text: " + ce.message);
             return kExitInput;
         }
-        result = std::move(utf8);
+        if (!opts.cp932)
+            result = std::move(utf8);
     }
     if (opts.outDir) {
         std::string fileName;
         // Java wants the file named as the class; on Linux a file name is UTF-8.
         if (!cp932::ToUtf8(opts.classInfo->name + ".java", fileName)) {
-            err << "pelmora-gen: --class: not a valid name\n";
+            Complain(err, "--class: not a valid name");
             return kExitInput;
         }
         const std::filesystem::path path = std::filesystem::path(*opts.outDir) / fileName;
         if (WriteStatus w = ReplaceFileAtomically(path, result); !w) {
-            err << "pelmora-gen: cannot write '" << path.string() << "': " << w.reason << "\n";
+            Complain(err, "cannot write '" + path.string() + "': " + w.reason);
             return kExitInput;
         }
         return kExitOk;
@@ -580,7 +631,7 @@ int RunWhole(const Options& opts, const GenerationSettings& settings, const Inpu
     out.write(result.data(), static_cast<std::streamsize>(result.size()));
     out.flush();
     if (!out) {
-        err << "pelmora-gen: cannot write standard output\n";
+        Complain(err, "cannot write standard output");
         return kExitInput;
     }
     return kExitOk;
@@ -601,13 +652,13 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         opts = ParseArgs(args);
     } catch (const UsageError& e) {
         // One line, so that a script's log shows the whole complaint in one place.
-        err << "pelmora-gen: " << e.message << " (see pelmora-gen --help)\n";
+        Complain(err, e.message + " (see pelmora-gen --help)");
         return kExitUsage;
     }
     if (opts.help) {
         out << kHelp << std::flush;
         if (!out) {
-            err << "pelmora-gen: cannot write standard output\n";
+            Complain(err, "cannot write standard output");
             return kExitInput;
         }
         return kExitOk;
@@ -617,18 +668,18 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (opts.settingsFile) {
         const LoadResult loaded = LoadSettings(*opts.settingsFile, settings);
         if (!loaded.FileExisted()) {
-            err << "pelmora-gen: settings file '" << *opts.settingsFile << "' does not exist\n";
+            Complain(err, "settings file '" + *opts.settingsFile + "' does not exist");
             return kExitInput;
         }
         if (!loaded.Complete()) {
-            err << "pelmora-gen: " << loaded.error << "\n";
+            Complain(err, loaded.error);
             return kExitInput;
         }
     }
     if (opts.saveSettingsFile) {
         const SaveResult saved = SaveSettings(*opts.saveSettingsFile, settings);
         if (!saved) {
-            err << "pelmora-gen: " << saved.message << "\n";
+            Complain(err, saved.message);
             return kExitInput;
         }
         return kExitOk;
@@ -636,8 +687,8 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     // The window refuses to generate without an item-name column; so does the command.
     const bool generates = !opts.listSheets && !opts.printRows;
     if (generates && CheckCanGenerate(settings) == GenerateBlocker::NoItemNameColumn) {
-        err << "pelmora-gen: settings file '" << opts.settingsFile.value_or("") << "': the column order "
-            << "(DocStyle) has no \"項目名\" (item name) column\n";
+        Complain(err, "settings file '" + opts.settingsFile.value_or("") +
+                          "': the column order (DocStyle) has no \"項目名\" (item name) column");
         return kExitInput;
     }
 
@@ -662,6 +713,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         bool workbook = false; // a workbook (or a sheet) on standard input or a pipe: kept as read
         std::string bytes;
         cp932::ConversionError ce;
+        cp932::Checker cp932Input; // rows given in code page 932 are checked as they come
         const bool read = ReadInput(opts, in, error, [&](std::string part) {
             if (first && (sheetAsked || StartsLikeWorkbook(part)))
                 workbook = true;
@@ -677,6 +729,13 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             }
             first = false;
             if (opts.cp932) {
+                // Refused as invalid UTF-8 is in the other mode: bytes that are no character would
+                // pass through into the source, and a compiler would read them as it pleased.
+                if (!cp932Input.Feed(part)) {
+                    ce = cp932Input.Error();
+                    converted = false;
+                    return false;
+                }
                 input.parts.push_back(std::move(part));
                 return true;
             }
@@ -691,11 +750,15 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             return true;
         });
         if (!read) {
-            err << "pelmora-gen: " << error << "\n";
+            Complain(err, error);
             return kExitInput;
         }
+        if (converted && !workbook && opts.cp932 && !cp932Input.Finish()) {
+            ce = cp932Input.Error();
+            converted = false;
+        }
         if (!converted) {
-            err << "pelmora-gen: " << inputName << ": " << ce.message << "\n";
+            Complain(err, inputName + ": " + ce.message);
             return kExitInput;
         }
         if (workbook || (first && sheetAsked)) {
@@ -714,9 +777,10 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         }
     }
 
-    // A class, a file in a folder, or settings texts that may not convert: the text is made whole
-    // before anything is written, so that a failure writes nothing.
-    if (opts.classInfo || opts.outDir || (!opts.cp932 && !SettingsTextsConvert(settings)))
+    // A class, a file in a folder, or settings texts that are not all code page 932 (a settings
+    // file is read as it is): the text is made whole before anything is written, so that a failure
+    // writes nothing.
+    if (opts.classInfo || opts.outDir || !SettingsTextsConvert(settings))
         return RunWhole(opts, settings, input, out, err);
 
     std::vector<BlockKind> blocks;
@@ -765,7 +829,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         for (const std::string& part : input.parts) {
             const StreamResult r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
             if (r == StreamResult::OutOfMemory) {
-                err << "pelmora-gen: out of memory: the generated source is incomplete\n";
+                Complain(err, "out of memory: the generated source is incomplete");
                 return kExitInput;
             }
             if (r == StreamResult::Stopped)
@@ -776,7 +840,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     out.flush();
     if (!written || !out) {
-        err << "pelmora-gen: cannot write standard output\n";
+        Complain(err, "cannot write standard output");
         return kExitInput;
     }
     return kExitOk;

@@ -221,6 +221,10 @@ std::string Hex(unsigned v, int digits) {
 
 } // namespace
 
+std::size_t DecodeUtf8At(std::string_view s, std::size_t pos, char32_t& cp) {
+    return NextUtf8(s, pos, cp);
+}
+
 std::size_t FindOnBoundary(std::string_view hay, std::string_view needle, std::size_t from) noexcept {
     if (needle.empty() || from > hay.size())
         return std::string_view::npos;
@@ -321,18 +325,6 @@ bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, s
 
 namespace {
 
-// Where byte `end` of `bytes` stands, counted as the decoder reads the characters before it.
-Position PositionOf(std::string_view bytes, std::size_t end) {
-    Position where;
-    for (std::size_t i = 0; i < end;) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const std::size_t len = IsLeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
-        where.Advance(len == 1 && b < 0x80 ? b : 0xFFFD);
-        i += len;
-    }
-    return where;
-}
-
 // Shared decoder: `strict` stops at the first bad sequence, otherwise it becomes U+FFFD.
 bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bool strict) {
     const Tables& t = GetTables();
@@ -369,16 +361,12 @@ bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bo
         if (cp == kNoChar) {
             if (strict) {
                 if (error) {
-                    // Found again only now: counting lines and columns on the way costs the
-                    // conversion of every valid text more than this costs the rare bad one.
-                    const Position where = PositionOf(bytes, i);
-                    std::string seq = "0x" + Hex(b, 2);
-                    if (len == 2)
-                        seq += Hex(static_cast<unsigned char>(bytes[i + 1]), 2);
-                    *error = ConversionError{
-                        where.line, where.column, i, 0,
-                        "byte sequence " + seq + " at line " + std::to_string(where.line) + ", column " +
-                            std::to_string(where.column) + " is not a code page 932 character"};
+                    // Found again only now, by the checker, which names the fault and its place
+                    // in the same words whoever asks: counting lines and columns on the way costs
+                    // the conversion of every valid text more than this costs the rare bad one.
+                    Checker checker;
+                    if (!checker.Feed(bytes) || !checker.Finish())
+                        *error = checker.Error();
                 }
                 return false;
             }
@@ -394,6 +382,106 @@ bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bo
 }
 
 } // namespace
+
+namespace {
+
+constexpr bool IsTrailByte(unsigned char c) noexcept {
+    return c >= 0x40 && c <= 0xFC && c != 0x7F;
+}
+
+std::string Where(std::size_t line, std::size_t column) {
+    return " at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+} // namespace
+
+bool Checker::Fail(std::string message) {
+    error_.line = line_;
+    error_.column = column_;
+    error_.codePoint = 0;
+    error_.message = std::move(message);
+    return false;
+}
+
+bool Checker::Feed(std::string_view part) {
+    const Tables& t = GetTables();
+    std::size_t i = 0;
+    if (pendingLead_ >= 0 && !part.empty()) {
+        // The character began in the previous part; it is where that part left the counters.
+        const auto lead = static_cast<unsigned char>(pendingLead_);
+        const auto trail = static_cast<unsigned char>(part[0]);
+        error_.byteOffset = offset_ - 1;
+        if (!IsTrailByte(trail))
+            return Fail("byte 0x" + Hex(lead, 2) + Where(line_, column_) +
+                        " starts a double-byte character, but the byte after it, 0x" + Hex(trail, 2) +
+                        ", cannot end one: not code page 932");
+        if (t.dbcs[lead << 8 | trail] == kNoChar)
+            return Fail("bytes 0x" + Hex(lead, 2) + " 0x" + Hex(trail, 2) + Where(line_, column_) +
+                        " are no character of code page 932");
+        pendingLead_ = -1;
+        ++column_;
+        afterCr_ = false;
+        i = 1;
+    }
+    const std::size_t size = part.size();
+    const char* data = part.data();
+    while (i < size) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b < 0x80) {
+            // The counters move with every character, so a fault far into the rows names its place
+            // at once; an ASCII byte is one character.
+            if (b == '\n') {
+                if (!afterCr_) {
+                    ++line_;
+                    column_ = 1;
+                }
+                afterCr_ = false;
+            } else if (b == '\r') {
+                ++line_;
+                column_ = 1;
+                afterCr_ = true;
+            } else {
+                ++column_;
+                afterCr_ = false;
+            }
+            ++i;
+            continue;
+        }
+        error_.byteOffset = offset_ + i;
+        if (IsLeadByte(b)) {
+            if (i + 1 >= size) {
+                pendingLead_ = b;
+                break;
+            }
+            const auto trail = static_cast<unsigned char>(data[i + 1]);
+            if (!IsTrailByte(trail))
+                return Fail("byte 0x" + Hex(b, 2) + Where(line_, column_) +
+                            " starts a double-byte character, but the byte after it, 0x" + Hex(trail, 2) +
+                            ", cannot end one: not code page 932");
+            if (t.dbcs[b << 8 | trail] == kNoChar)
+                return Fail("bytes 0x" + Hex(b, 2) + " 0x" + Hex(trail, 2) + Where(line_, column_) +
+                            " are no character of code page 932");
+            i += 2;
+        } else {
+            if (t.single[b] == kNoChar)
+                return Fail("byte 0x" + Hex(b, 2) + Where(line_, column_) +
+                            " is not a code page 932 character");
+            ++i;
+        }
+        ++column_;
+        afterCr_ = false;
+    }
+    offset_ += size;
+    return true;
+}
+
+bool Checker::Finish() {
+    if (pendingLead_ < 0)
+        return true;
+    error_.byteOffset = offset_ - 1;
+    return Fail("byte 0x" + Hex(static_cast<unsigned>(pendingLead_), 2) + Where(line_, column_) +
+                " starts a double-byte character, but the text ends after it: not code page 932");
+}
 
 bool ToUtf8(std::string_view bytes, std::string& out, ConversionError* error) {
     return Decode(bytes, out, error, true);

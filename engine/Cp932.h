@@ -96,12 +96,44 @@ struct ConversionError {
 bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error = nullptr,
               std::size_t firstLine = 1);
 
+// Checks that text arriving in parts is code page 932, without converting it. A character may
+// be cut between two parts (its lead byte ends one part, its second byte starts the next).
+//
+// Valid means: every character is in Microsoft's conversion table, the one ToUtf8 decodes with.
+// Single bytes 0x00..0x7F and the half-width katakana 0xA1..0xDF; a lead byte (0x81..0x9F,
+// 0xE0..0xFC) with a second byte (0x40..0x7E, 0x80..0xFC) only when the pair maps to a character
+// (the NEC and IBM extensions and the user-defined area 0xF040..0xF9FC, which maps to private use,
+// included). 0x80, 0xA0 and 0xFD..0xFF, pairs the table leaves empty (0x8540, say) and a lead byte
+// at the very end are not.
+class Checker {
+  public:
+    // False at the first byte that is not code page 932; Error() then says which and where. Once
+    // it has returned false it is not to be fed again.
+    bool Feed(std::string_view part);
+    // After the last part: false when the text ends in the middle of a double-byte character.
+    bool Finish();
+    const ConversionError& Error() const { return error_; }
+
+  private:
+    bool Fail(std::string message);
+
+    ConversionError error_;
+    std::size_t line_ = 1, column_ = 1;
+    bool afterCr_ = false;
+    std::size_t offset_ = 0; // of the part being checked, in the whole text
+    int pendingLead_ = -1;   // a lead byte that ended the previous part
+};
+
 // Code page 932 to UTF-8, strict: false at the first byte sequence that is no character.
 bool ToUtf8(std::string_view bytes, std::string& out, ConversionError* error = nullptr);
 
 // Code page 932 to UTF-8 for display: a byte that is no character becomes U+FFFD, and the rest
 // still converts. Never fails.
 std::string ToUtf8Lossy(std::string_view bytes);
+
+// Decodes the UTF-8 sequence at `pos` into `cp` and returns its length; 0 when it is not valid
+// UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t DecodeUtf8At(std::string_view s, std::size_t pos, char32_t& cp);
 
 // "U+301C" style name of a code point, with the character itself when printable.
 std::string DescribeCodePoint(char32_t cp);

@@ -78,6 +78,12 @@ TEST_F(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
     WriteBytes(dir_ / "locked.ini", "[Mine]\r\nk=v\r\n");
     fs::permissions(dir_ / "locked.ini", fs::perms::owner_read);
     WriteBytes(dir_ / "rows.tsv", "Address\tx\tString\r\n");
+    // A settings file is read as it is: a template with a byte that is no code page 932 must not
+    // reach the source in either encoding.
+    std::string badTemplate = ReadBytes(test::DataPath("settings/sample.ini"));
+    const std::string firstLine = "[CommentMember]\r\n0=\t/**";
+    badTemplate.replace(badTemplate.find(firstLine), firstLine.size(), firstLine + "\x82");
+    WriteBytes(dir_ / "badtemplate.ini", badTemplate);
 
     struct Case {
         std::string args;
@@ -92,6 +98,9 @@ TEST_F(PelmoraGenSettings, ErrorsWriteNothingToStandardOutput) {
         {"--save-settings folder.ini", 1, "cannot save folder.ini: is a folder"},
         {"--save-settings new.ini rows.tsv", 2, "give no input file"},
         {"--settings", 2, "--settings needs a value"},
+        {"--encoding cp932 --settings badtemplate.ini rows.tsv", 1,
+         "generated text: byte 0x82 at line 1, column 5 starts a double-byte character"},
+        {"--settings badtemplate.ini rows.tsv", 1, "generated text: byte 0x82 at line 1, column 5"},
     };
     for (const Case& c : cases) {
         const GenResult r = RunGen(c.args);

@@ -78,6 +78,11 @@ TEST_F(PelmoraGen, ErrorsWriteNothingToStandardOutput) {
         {"folder", "", 1, "cannot read 'folder': it is a folder"},
         {"", "ok\tfine\tint\r\nbad\t\xC2\xA5\tint\r\n", 1, "U+00A5 '\xC2\xA5' at line 2, column 5"},
         {"", "bad\xFF", 1, "invalid UTF-8"},
+        // Rows that are no code page 932 are refused as invalid UTF-8 is.
+        {"--encoding cp932", "Name\t\x82\tString\r\n", 1,
+         "standard input: byte 0x82 at line 1, column 6 starts a double-byte character"},
+        {"--encoding cp932", "ok\r\n\x85\x40\tint\r\n", 1, "bytes 0x85 0x40 at line 2, column 1"},
+        {"--encoding cp932", "Name\tx\tString\x82", 1, "byte 0x82 at line 1, column 14"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -208,17 +213,58 @@ TEST_F(PelmoraGen, LargeInputGivesTheSameSourceAsGeneratingWhole) {
     EXPECT_TRUE(cp932.out == whole.memGetSet) << cp932.out.size();
 }
 
-// A character that code page 932 cannot hold, far into the rows (in a later part): its line is
-// counted from the start of the input, and nothing is written.
-TEST_F(PelmoraGen, UnconvertibleCharacterFarIntoTheRowsNamesItsLine) {
+// A character that cannot be used, far into the rows (in a later part): its line is counted from
+// the start of the input, and nothing is written.
+TEST_F(PelmoraGen, UnusableCharacterFarIntoTheRowsNamesItsLine) {
     std::string rows;
     for (int i = 0; i < 100000; ++i)
-        rows += "item" + std::to_string(i) + "\t説明\tString\r\n";
-    rows += "bad\t\xC2\xA5\tint\r\n";
-    const GenResult r = RunGen("", rows);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("at line 100001, column 5"), std::string::npos) << r.err;
+        rows += "item" + std::to_string(i) + "\tsetsumei\tString\r\n";
+    struct Case {
+        std::string args, lastRow, messagePart;
+    };
+    const Case cases[] = {
+        {"", "bad\t\xC2\xA5\tint\r\n", "U+00A5 '\xC2\xA5' at line 100001, column 5"},
+        {"--encoding cp932", "bad\t\x82\tint\r\n", "byte 0x82 at line 100001, column 5"},
+        {"--encoding cp932", "bad\t\x85\x40\tint\r\n", "bytes 0x85 0x40 at line 100001, column 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.messagePart);
+        const GenResult r = RunGen(c.args, rows + c.lastRow);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
+    }
+}
+
+// Whatever bytes an argument, a file name or a settings text brings, a complaint is one line and
+// shows them: control characters and bytes that are no UTF-8 as \xNN, a backslash doubled.
+TEST_F(PelmoraGen, ComplaintsShowTheBytesTheyEchoEscapedOnOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string messagePart;
+    };
+    const Case cases[] = {
+        {{"--frobnicate\n2"}, 2, "unknown option '--frobnicate\\x0A2'"},
+        {{"rows\r\nx.tsv"}, 1, "cannot open 'rows\\x0D\\x0Ax.tsv'"},
+        {{"--encoding", "\xFF\x1B[31m"}, 2, "unknown encoding '\\xFF\\x1B[31m'"},
+        {{"--settings", "a\xC2\x85\xE2\x80\xA8"
+                        "b.ini"},
+         1,
+         "settings file 'a\\u0085\\u2028b.ini'"},
+        {{"--class", "Bad\tName"}, 2, "--class 'Bad\\x09Name' is not a valid Java class name"},
+        {{"back\\slash.tsv"}, 1, "cannot open 'back\\\\slash.tsv'"},
+        {{"日本語\x7F.tsv"}, 1, "cannot open '日本語\\x7F.tsv'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::Visible(c.messagePart));
+        const GenResult r = RunGen(c.args, "Address\tx\tString\r\n");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << test::Visible(r.err);
+        EXPECT_EQ(r.err.find_first_of("\r\x0B\x0C\x1B"), std::string::npos) << test::Visible(r.err);
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << test::Visible(r.err);
+    }
 }
 
 // What only the built program shows.

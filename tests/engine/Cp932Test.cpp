@@ -143,6 +143,65 @@ TEST(Cp932, InvalidBytesNeverCrashDecoding) {
                                                       "A");
 }
 
+// Text that arrives in parts is judged the same wherever it is cut, a double-byte character cut
+// in two included, and the fault is named where the whole text would have it.
+TEST(Cp932, CheckerJudgesTextInPartsAsWholeAndNamesTheFault) {
+    struct Case {
+        std::string text;
+        bool valid;
+        std::size_t line = 0, column = 0, byteOffset = 0;
+        std::string messagePart;
+    };
+    const Case cases[] = {
+        {"Name\t\x82\tString\r\n", false, 1, 6, 5, "byte 0x82 at line 1, column 6"},
+        {Bytes({0x8F, 0x5A, 0x8F, 0x8A, 0x0D, 0x0A}), true, 0, 0, 0, ""}, // 住所
+        {"\xB1\xDF ok", true, 0, 0, 0, ""}, // half-width katakana are single bytes
+        {Bytes({0x87, 0x40, 0xED, 0x40, 0xFA, 0x40}), true, 0, 0, 0, ""}, // NEC row 13, NEC-selected IBM, IBM
+        {Bytes({0xF0, 0x40, 0xF9, 0xFC}), true, 0, 0, 0, ""},             // the user-defined area
+        {Bytes({0x85, 0x40}), false, 1, 1, 0, "bytes 0x85 0x40 at line 1, column 1"}, // an empty cell
+        {Bytes({0xFC, 0x4C}), false, 1, 1, 0, "bytes 0xFC 0x4C"}, // past the table's last character
+        {Bytes({0x81, 0x7F}), false, 1, 1, 0, "the byte after it, 0x7F"},
+        {"ab\x80", false, 1, 3, 2, "byte 0x80 at line 1, column 3"},
+        {"a\r\nb\xA0", false, 2, 2, 4, "byte 0xA0 at line 2, column 2"},
+        {"\r\r\n\n\xFD", false, 4, 1, 4, "byte 0xFD at line 4, column 1"},
+        {Bytes({0x82, 0xA0, 0x41, 0x82, 0x0A, 0x41}), false, 1, 3, 3, "the byte after it, 0x0A"},
+        {Bytes({0x41, 0x82, 0xA0, 0x82}), false, 1, 3, 3, "but the text ends after it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::Visible(c.text));
+        for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            Checker checker;
+            const bool ok = checker.Feed(std::string_view(c.text).substr(0, cut)) &&
+                            checker.Feed(std::string_view(c.text).substr(cut)) && checker.Finish();
+            EXPECT_EQ(ok, c.valid);
+            if (ok || c.valid)
+                continue;
+            EXPECT_EQ(checker.Error().line, c.line);
+            EXPECT_EQ(checker.Error().column, c.column);
+            EXPECT_EQ(checker.Error().byteOffset, c.byteOffset);
+            EXPECT_NE(checker.Error().message.find(c.messagePart), std::string::npos)
+                << checker.Error().message;
+            // The checker and the strict decoder keep one rule.
+            std::string decoded;
+            EXPECT_FALSE(ToUtf8(c.text, decoded));
+        }
+    }
+}
+
+// Every pair the table fills is valid to the checker, every pair it leaves empty is not.
+TEST(Cp932, CheckerAcceptsExactlyWhatTheDecoderDecodes) {
+    for (int lead = 0; lead <= 0xFF; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            const std::string text = Bytes({lead, trail});
+            std::string decoded;
+            Checker checker;
+            const bool ok = checker.Feed(text) && checker.Finish();
+            ASSERT_EQ(ok, ToUtf8(text, decoded)) << std::hex << lead << ' ' << trail;
+        }
+    }
+}
+
 TEST(Cp932, EveryDecodableCodeRoundTripsThroughUtf8) {
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
         if (!IsLeadByte(static_cast<unsigned char>(lead)))
