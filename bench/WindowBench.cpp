@@ -50,6 +50,14 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The process's CPU time so far (user and system), in milliseconds.
+double CpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 void MakeSourceFigures(int argc, char** argv) {
     QApplication app(argc, argv);
     StartOptions options;
@@ -59,18 +67,23 @@ void MakeSourceFigures(int argc, char** argv) {
     WaitExposed(&form);
     for (const int rows : {200, 10000}) {
         form.memPaste->setPlainText(Rows(rows));
-        std::vector<double> ms;
-        for (int run = 0; run < (rows > 1000 ? 5 : 20); ++run) {
+        std::vector<double> ms, cpu;
+        for (int run = 0; run < (rows > 1000 ? 9 : 21); ++run) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuBefore = CpuMs();
             form.btnMakeSrcClick();
             WaitExposed(form.SrcForms().last());
             ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            cpu.push_back(CpuMs() - cpuBefore);
             delete form.SrcForms().last();
         }
+        // The CPU time says what the wall time would be on an idle machine; the window's work is
+        // all on this thread.
         std::printf(
-            "make source, %5d rows, click to window shown: median %7.1f ms, max %7.1f ms (%zu runs)\n", rows,
-            Median(ms), *std::max_element(ms.begin(), ms.end()), ms.size());
+            "make source, %5d rows, click to window shown: median %7.1f ms (CPU %7.1f ms), max %7.1f ms "
+            "(%zu runs)\n",
+            rows, Median(ms), Median(cpu), *std::max_element(ms.begin(), ms.end()), ms.size());
     }
 }
 
