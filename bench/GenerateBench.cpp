@@ -133,9 +133,9 @@ void BM_GenerateSource(benchmark::State& state) {
 BENCHMARK(BM_GenerateSource)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The checks of the rows against the generation of the same rows, as the make-source command runs
-// both: each timed in CPU seconds in every iteration, one right after the other, medians printed. The mixed rows
-// give findings (types the table lacks, rows with an extra or a missing cell), so the messages'
-// cost is in the figure; clean rows show the checks alone.
+// both: each timed in CPU seconds in every iteration, taking turns at going first, medians
+// printed. A quarter of the plain rows have a type the table lacks; the mixed rows add a finding
+// to half the rows (an extra or a missing cell), so the messages' cost is in the figures.
 void BM_ChecksVsGeneration(benchmark::State& state) {
     const GenerationSettings settings = DefaultSettings();
     const int count = static_cast<int>(state.range(0));
