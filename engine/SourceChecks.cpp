@@ -1,6 +1,8 @@
 #include "SourceChecks.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <stdexcept>
@@ -16,8 +18,20 @@ namespace {
 
 // Messages are written here in UTF-8; each text is turned into code page 932 once, the first time
 // it is asked for. The values they name are code page 932 already and go in as they are.
+// The texts differ in length or at their ends: a hash of those is enough, and far cheaper than one
+// of every byte for a text asked for several times per finding.
+struct TextHash {
+    std::size_t operator()(std::string_view t) const {
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, t.data(), std::min<std::size_t>(t.size(), 8));
+        if (t.size() >= 8)
+            std::memcpy(&tail, t.data() + t.size() - 8, 8);
+        return static_cast<std::size_t>((head * 0x9E3779B97F4A7C15ULL) ^ (tail + t.size()));
+    }
+};
+
 const std::string& Sjis(std::string_view utf8) {
-    static const std::unordered_map<std::string_view, std::string> kTexts = [] {
+    static const std::unordered_map<std::string_view, std::string, TextHash> kTexts = [] {
         static constexpr std::string_view kUtf8[] = {
             " があります",
             "getメソッド名",
@@ -58,7 +72,7 @@ const std::string& Sjis(std::string_view utf8) {
             "（空の列は詰めて読まれるため、後ろの列がずれます）",
             "）",
         };
-        std::unordered_map<std::string_view, std::string> texts;
+        std::unordered_map<std::string_view, std::string, TextHash> texts;
         for (std::string_view text : kUtf8) {
             std::string out;
             if (!cp932::FromUtf8(text, out))
@@ -377,6 +391,8 @@ void SourceChecker::CheckParameterName(std::string_view itemName, int column) {
     if (affixesFit_ && s_.ParamPrefix.size() + itemName.size() + s_.ParamSuffix.size() > kLongestKeyword)
         return;
     name_.assign(s_.ParamPrefix).append(itemName).append(s_.ParamSuffix);
+    if (affixesFit_ && !IsJavaKeyword(name_))
+        return;
     if (std::string problem = NameProblem("パラメタ名", name_); !problem.empty())
         findings_.push_back({line_, column, std::move(problem)});
 }
