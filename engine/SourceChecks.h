@@ -115,8 +115,9 @@ class SourceChecker {
                 return {std::string_view(data, sizeAndIs & 0x7FFFFFFFU), (sizeAndIs >> 31) != 0};
             }
         };
-        void Rehash(std::size_t slots) {
-            std::vector<Slot> old(slots);
+        // (Not "slots": Qt's headers make that word a macro.)
+        void Rehash(std::size_t count) {
+            std::vector<Slot> old(count);
             old.swap(slots_);
             size_ = 0;
             for (const Slot& slot : old)
