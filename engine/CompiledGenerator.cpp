@@ -524,8 +524,10 @@ struct Row {
 };
 
 // The rest of a row once its pieces are known; false when the row yields nothing.
+// `marked`: the item name or the description holds a '*' or a '/' (CommentValueMayBeEscaped of
+// either), as the row scanner saw while it cut the line.
 bool FinishRow(const Impl& impl, std::string_view item, std::string_view notation, std::string_view desc,
-               Row& row) {
+               bool marked, Row& row) {
     if (item.empty())
         return false;
     std::uint32_t t = impl.fallbackType;
@@ -559,8 +561,7 @@ bool FinishRow(const Impl& impl, std::string_view item, std::string_view notatio
         row.values[SlotRest] = item.substr(first.size());
     }
     row.longest = std::max({item.size(), desc.size(), row.type->type.size(), row.type->init.size()});
-    row.commentPlain = row.type->commentPlain && !CommentValueMayBeEscaped(item) &&
-                       !CommentValueMayBeEscaped(desc) && impl.paramCommentPlain;
+    row.commentPlain = row.type->commentPlain && !marked && impl.paramCommentPlain;
     const bool itemInert = Inert(item, PassItem);
     const bool paramInert = impl.paramFixed ? impl.paramFixedInert : impl.paramAffixesPlain && itemInert;
     row.inert = static_cast<std::uint8_t>((itemInert ? 1u << PassItem : 0u) |
@@ -570,9 +571,12 @@ bool FinishRow(const Impl& impl, std::string_view item, std::string_view notatio
 }
 
 // What a byte is to the row scanner.
-enum ByteClass : std::uint8_t { PlainByte, SeparatorByte, LineBreakByte };
+// A MarkByte ('*' or '/') only matters to the comments, which escape a "*/" that a value takes part
+// in: noting it while the line is cut spares the common row, which has none, a second look at its
+// values. Neither is ever a trail byte, so a byte of either is always that character.
+enum ByteClass : std::uint8_t { PlainByte, SeparatorByte, LineBreakByte, MarkByte };
 
-// The first byte at or after `i` that is a separator or a line break, or `n`.
+// The first byte at or after `i` that is a separator, a line break or a mark, or `n`.
 inline std::size_t NextSpecial(const unsigned char* d, std::size_t i, std::size_t n, char separator,
                                const std::array<std::uint8_t, 256>& cls) {
 #if defined(__SSE2__)
@@ -580,10 +584,14 @@ inline std::size_t NextSpecial(const unsigned char* d, std::size_t i, std::size_
     const __m128i sep = _mm_set1_epi8(separator);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i star = _mm_set1_epi8('*');
+    const __m128i slash = _mm_set1_epi8('/');
     while (i + 16 <= n) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, sep), _mm_cmpeq_epi8(x, cr)), _mm_cmpeq_epi8(x, lf));
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, sep), _mm_cmpeq_epi8(x, cr)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, star), _mm_cmpeq_epi8(x, slash))),
+                         _mm_cmpeq_epi8(x, lf));
         const int mask = _mm_movemask_epi8(hit);
         if (mask != 0)
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
@@ -604,6 +612,8 @@ inline std::size_t NextSpecial(const unsigned char* d, std::size_t i, std::size_
 // LF, so one look at each byte finds the lines and the pieces together.
 template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input, Fn&& fn) {
     std::array<std::uint8_t, 256> cls{};
+    cls[static_cast<unsigned char>('*')] = MarkByte;
+    cls[static_cast<unsigned char>('/')] = MarkByte;
     cls[static_cast<unsigned char>('\r')] = LineBreakByte;
     cls[static_cast<unsigned char>('\n')] = LineBreakByte;
     cls[static_cast<unsigned char>(impl.separator)] = SeparatorByte;
@@ -621,11 +631,18 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
         std::string_view item(""), notation(""), desc("");
         int index = 0;
         std::size_t pieceStart = i;
+        bool pieceMarked = false, marked = false;
         for (;; ++i) {
             i = NextSpecial(d, i, n, impl.separator, cls);
             const std::uint8_t c = i < n ? cls[d[i]] : std::uint8_t{LineBreakByte};
+            if (c == MarkByte) {
+                pieceMarked = true;
+                continue;
+            }
             if (i > pieceStart) {
                 const std::string_view piece = input.substr(pieceStart, i - pieceStart);
+                if (index == impl.itemPos || index == impl.descPos)
+                    marked = marked || pieceMarked;
                 if (index == impl.itemPos)
                     item = piece;
                 if (index == impl.typePos)
@@ -637,10 +654,11 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
             if (c == LineBreakByte)
                 break;
             pieceStart = i + 1;
+            pieceMarked = false;
         }
         bool yields;
         if (i - lineStart <= kMaxLineBytes) {
-            yields = FinishRow(impl, item, notation, desc, row);
+            yields = FinishRow(impl, item, notation, desc, marked, row);
         } else {
             // Only the start of a long line is read: cut it, and read its pieces again.
             const std::string_view line =
@@ -663,7 +681,8 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
                 }
                 start = end + 1;
             }
-            yields = FinishRow(impl, item, notation, desc, row);
+            yields = FinishRow(impl, item, notation, desc,
+                               CommentValueMayBeEscaped(item) || CommentValueMayBeEscaped(desc), row);
         }
         row.padded = i + kSlack <= n;
         if (yields)

@@ -151,7 +151,8 @@ std::string SetterName(MethodNaming naming, std::string_view itemName) {
 }
 
 bool CommentValueMayBeEscaped(std::string_view value) {
-    return value.find_first_of("*/") != std::string_view::npos;
+    // One look at each byte: find_first_of would search the two characters for every byte.
+    return std::any_of(value.begin(), value.end(), [](char c) { return c == '*' || c == '/'; });
 }
 
 SourceBuilder::SourceBuilder(const GenerationSettings& settings)

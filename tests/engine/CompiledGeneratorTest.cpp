@@ -73,6 +73,16 @@ TEST(CompiledGenerator, TrickyTemplatesAndValuesMatchTheReference) {
          Sjis("a*\t\tint\r\nb*\t/\tint\r\nc\t*\tint"), "p*", "", "", Sjis("*")},
         {"comment ends in the parameter name's affixes", all, Sjis("a\tD\tint"), "/", "*", "", "int"},
         {"comment ends in the fixed name", all, Sjis("a\tD*\tint"), "p", "", "/x*", "int"},
+        {"comment ends deep in long cells, and in cells no comment takes", all,
+         Sjis("aVeryLongItemNameOfManyLetters*/\t長い説明がここに続いてから*/終わる\tint\r\n"
+              "plain\t説明\tint/x\t*/\r\n"
+              "plainAgain\tまた説明\tint\textra\t/*ignored*/\r\n"
+              "last\t説明*/"),
+         "p", "", "", "int"},
+        {"comment ends in a line cut at its limit", all,
+         "i\t" + std::string(4000, 'd') + "*/" + std::string(200, 'e') + "\tint\r\nj\t" +
+             std::string(4200, 'd') + "*/\tint",
+         "p", "", "", "int"},
         {"first letters JavaBeans upper-cases", all,
          Sjis("eMail\tD\tint\r\nｅ\tD\tboolean\r\nαβ\tD\tString\r\nя\tD\tint\r\n住所\tD\tint"), "p", "", "",
          "int"},
