@@ -77,6 +77,11 @@ class TSrcForm : public QWidget {
 
     // Appends each block (code page 932 bytes, entries ended by CR LF) to its area in one go.
     void AppendBlocks(const std::string& member, const std::string& constructor, const std::string& getSet);
+    // The same with each block's text already made by BlockText.
+    void AppendTexts(QString member, QString constructor, QString getSet);
+    // The text an area shows for a block's bytes. It touches no widget: a worker thread makes the
+    // texts of a large result, so that the window only has to take them.
+    static QString BlockText(const std::string& bytes);
 
     // Centres the window over `over` (the main window's frame).
     void PlaceOver(const QWidget* over);
