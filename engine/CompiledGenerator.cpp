@@ -18,9 +18,10 @@ namespace pelmora {
 
 namespace {
 
-// The values of a row that the programs put in their slots.
+// The values of a row that the programs put in their slots: SlotUpper and SlotRest are the item
+// name's first character upper-cased and the rest of it, for JavaBeans method names.
 // SlotNone, the empty value, ends a program whose last piece is literal.
-enum Slot : std::uint8_t { SlotItem, SlotType, SlotDesc, SlotInit, SlotNone, SlotCount };
+enum Slot : std::uint8_t { SlotItem, SlotType, SlotDesc, SlotInit, SlotUpper, SlotRest, SlotNone, SlotCount };
 
 // The comment keywords in the order their passes fill them.
 enum Pass : std::uint8_t { PassItem, PassType, PassParam, PassDesc, PassCount };
@@ -212,6 +213,8 @@ struct TypeInfo {
     std::uint32_t typeOff = 0, initOff = 0; // where, until the pool has stopped growing
     bool inert = true;                      // as the value of "[データ型]"
     bool primitive = false;                 // no null guard
+    bool boolean = false;                   // the primitive boolean: "is" for JavaBeans get methods
+    bool commentPlain = true;               // never escaped in a comment (CommentValueMayBeEscaped)
 };
 
 } // namespace
@@ -244,10 +247,12 @@ struct CompiledSettings::Impl {
     // The code of each entry alone, and fused behind its comment.
     Program memberCode, memberFused;
     Program initCode;
-    Program getCode, getFused;
+    std::array<Program, 2> getCode, getFused; // [1] for the primitive boolean under JavaBeans naming
     std::array<Program, 2> setCode, setFused; // [0] without the null guard, [1] with it
 
+    bool javaBeans = false; // MethodNaming::JavaBeans
     bool paramFixed = false;
+    bool paramCommentPlain = true; // the parameter name's own text is never escaped in a comment
     bool paramFixedInert = true;
     bool paramAffixesPlain = true;
 };
@@ -255,13 +260,6 @@ struct CompiledSettings::Impl {
 namespace {
 
 using Impl = CompiledSettings::Impl;
-
-int RolePosition(const std::vector<std::string>& docStyle, std::string_view label) {
-    for (std::size_t i = 0; i < docStyle.size(); ++i)
-        if (docStyle[i] == label)
-            return static_cast<int>(i);
-    return -1;
-}
 
 void AddParam(const Impl& impl, ProgramBuilder& b) {
     if (impl.paramFixed) {
@@ -331,9 +329,19 @@ void AddInitCode(ProgramBuilder& b) {
     b.Lit("\t").Val(SlotItem).Lit(" = ").Val(SlotInit).Lit(";\r\n");
 }
 
-void AddGetCode(const Impl& impl, ProgramBuilder& b) {
+// The item name in a method name, as AppendGetterName and AppendSetterName write it.
+void AddAccessorName(const Impl& impl, ProgramBuilder& b) {
+    if (impl.javaBeans)
+        b.Val(SlotUpper).Val(SlotRest);
+    else
+        b.Val(SlotItem);
+}
+
+void AddGetCode(const Impl& impl, ProgramBuilder& b, bool isBoolean) {
     const bool ownLine = impl.settings.Scope == ScopeStyle::BraceOnOwnLine;
-    b.Lit("\tpublic ").Val(SlotType).Lit(" get").Val(SlotItem).Lit("()");
+    b.Lit("\tpublic ").Val(SlotType).Lit(impl.javaBeans && isBoolean ? " is" : " get");
+    AddAccessorName(impl, b);
+    b.Lit("()");
     if (ownLine)
         b.Lit("\r\n\t");
     b.Lit("{\r\n\t\treturn ").Val(SlotItem).Lit(";\r\n\t}\r\n\r\n");
@@ -341,7 +349,9 @@ void AddGetCode(const Impl& impl, ProgramBuilder& b) {
 
 void AddSetCode(const Impl& impl, ProgramBuilder& b, bool guard) {
     const bool ownLine = impl.settings.Scope == ScopeStyle::BraceOnOwnLine;
-    b.Lit("\tpublic void set").Val(SlotItem).Lit("( ").Val(SlotType).Lit(" ");
+    b.Lit("\tpublic void set");
+    AddAccessorName(impl, b);
+    b.Lit("( ").Val(SlotType).Lit(" ");
     AddParam(impl, b);
     b.Lit(" )");
     if (ownLine)
@@ -379,6 +389,10 @@ void Compile(Impl& impl) {
     impl.paramFixed = s.ParamNameType == ParamNaming::FixedName;
     impl.paramFixedInert = Inert(s.FixName, PassParam);
     impl.paramAffixesPlain = Plain(s.ParamPrefix) && Plain(s.ParamSuffix);
+    impl.javaBeans = s.MethodNameType == MethodNaming::JavaBeans;
+    impl.paramCommentPlain = impl.paramFixed ? !CommentValueMayBeEscaped(s.FixName)
+                                             : !CommentValueMayBeEscaped(s.ParamPrefix) &&
+                                                   !CommentValueMayBeEscaped(s.ParamSuffix);
 
     const SourceBuilder builder(impl.settings);
     // Every type the resolution can give (each row's DataType and the two fallbacks), with its
@@ -393,6 +407,8 @@ void Compile(Impl& impl) {
         impl.pool.append(t.init);
         t.inert = Inert(type, PassType);
         t.primitive = IsJavaPrimitive(type);
+        t.boolean = type == "boolean";
+        t.commentPlain = !CommentValueMayBeEscaped(type);
         impl.types.push_back(t);
         return static_cast<std::uint32_t>(impl.types.size() - 1);
     };
@@ -431,13 +447,13 @@ void Compile(Impl& impl) {
         AddInitCode(b);
         b.Finish();
     }
-    {
-        ProgramBuilder b(impl.pool, impl.getCode);
-        AddGetCode(impl, b);
+    for (int isBoolean = 0; isBoolean < 2; ++isBoolean) {
+        ProgramBuilder b(impl.pool, impl.getCode[static_cast<std::size_t>(isBoolean)]);
+        AddGetCode(impl, b, isBoolean != 0);
         b.Finish();
-        ProgramBuilder f(impl.pool, impl.getFused);
+        ProgramBuilder f(impl.pool, impl.getFused[static_cast<std::size_t>(isBoolean)]);
         addComment(CommentKind::Get, f);
-        AddGetCode(impl, f);
+        AddGetCode(impl, f, isBoolean != 0);
         f.Finish();
     }
     for (int guard = 0; guard < 2; ++guard) {
@@ -502,7 +518,9 @@ struct Row {
     std::size_t longest = 0; // bytes of the longest value
     Row() { values[SlotNone] = ""; }
     const TypeInfo* type = nullptr;
-    std::uint8_t inert = 0; // bit per pass whose value may go through the fused programs
+    std::uint8_t inert = 0;   // bit per pass whose value may go through the fused programs
+    bool commentPlain = true; // no value of the comments is escaped (CommentValueMayBeEscaped)
+    char upper[2 + kSlack]{}; // SlotUpper's bytes when upper-casing changed them, readable past
 };
 
 // The rest of a row once its pieces are known; false when the row yields nothing.
@@ -529,7 +547,20 @@ bool FinishRow(const Impl& impl, std::string_view item, std::string_view notatio
     row.values[SlotDesc] = desc.empty() ? padded : desc;
     row.values[SlotInit] = row.type->init;
     row.values[SlotNone] = padded;
+    if (impl.javaBeans) {
+        char buf[2];
+        const std::string_view first = cp932::UpperCaseFirst(item, buf);
+        if (first.data() == buf) {
+            std::memcpy(row.upper, buf, first.size());
+            row.values[SlotUpper] = std::string_view(row.upper, first.size());
+        } else {
+            row.values[SlotUpper] = first;
+        }
+        row.values[SlotRest] = item.substr(first.size());
+    }
     row.longest = std::max({item.size(), desc.size(), row.type->type.size(), row.type->init.size()});
+    row.commentPlain = row.type->commentPlain && !CommentValueMayBeEscaped(item) &&
+                       !CommentValueMayBeEscaped(desc) && impl.paramCommentPlain;
     const bool itemInert = Inert(item, PassItem);
     const bool paramInert = impl.paramFixed ? impl.paramFixedInert : impl.paramAffixesPlain && itemInert;
     row.inert = static_cast<std::uint8_t>((itemInert ? 1u << PassItem : 0u) |
@@ -644,7 +675,7 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
 void WriteEntry(const Impl& impl, BlockWriter& w, const Row& row, CommentKind kind, const Program& fused,
                 const Program& code, std::string& scratch) {
     const auto k = static_cast<std::size_t>(kind);
-    if (impl.commentCompiled[k] && (impl.commentNeeds[k] & ~row.inert) == 0) {
+    if (impl.commentCompiled[k] && (impl.commentNeeds[k] & ~row.inert) == 0 && row.commentPlain) {
         char* dst = w.Room(fused.Bound(row.longest) + kSlack);
         w.Commit(row.padded ? fused.Emit<true>(dst, impl.pool.data(), row.values)
                             : fused.Emit<false>(dst, impl.pool.data(), row.values));
@@ -666,7 +697,8 @@ void WriteInit(const Impl& impl, BlockWriter& w, const Row& row) {
 }
 
 void WriteGetSet(const Impl& impl, BlockWriter& w, const Row& row, std::string& scratch) {
-    WriteEntry(impl, w, row, CommentKind::Get, impl.getFused, impl.getCode, scratch);
+    const std::size_t isBoolean = row.type->boolean ? 1 : 0;
+    WriteEntry(impl, w, row, CommentKind::Get, impl.getFused[isBoolean], impl.getCode[isBoolean], scratch);
     const bool guard = impl.settings.NullCase == NullCaseRule::GuardAgainstNull && !row.type->primitive;
     WriteEntry(impl, w, row, CommentKind::Set, impl.setFused[guard ? 1 : 0], impl.setCode[guard ? 1 : 0],
                scratch);

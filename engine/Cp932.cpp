@@ -266,6 +266,42 @@ std::size_t EncodedLength(std::string_view utf8) {
     return bytes;
 }
 
+char32_t DecodeAt(std::string_view s, std::size_t pos) {
+    const Tables& t = GetTables();
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (CharLength(s, pos) == 1)
+        return t.single[b]; // kNoChar for a lone lead byte
+    return t.dbcs[static_cast<std::size_t>(b) << 8 | static_cast<unsigned char>(s[pos + 1])];
+}
+
+std::string_view UpperCaseFirst(std::string_view text, char (&buf)[2]) {
+    if (text.empty())
+        return text;
+    const std::size_t len = CharLength(text, 0);
+    const char32_t cp = DecodeAt(text, 0);
+    char32_t upper = cp;
+    if ((cp >= 'a' && cp <= 'z') || (cp >= 0xFF41 && cp <= 0xFF5A) ||
+        (cp >= 0x03B1 && cp <= 0x03C9 && cp != 0x03C2) || (cp >= 0x0430 && cp <= 0x044F))
+        upper = cp - 0x20; // the upper-case letters stand 0x20 before these in Unicode
+    else if (cp == 0x0451)
+        upper = 0x0401; // ё
+    if (upper == cp)
+        return text.substr(0, len);
+    const std::uint16_t code = upper < 0x10000 ? GetTables().encode[upper] : kNoCode;
+    if (code == kNoCode)
+        return text.substr(0, len);
+    const std::size_t codeLen = code <= 0xFF ? 1 : 2;
+    if (codeLen != len)
+        return text.substr(0, len);
+    if (codeLen == 1) {
+        buf[0] = static_cast<char>(code);
+    } else {
+        buf[0] = static_cast<char>(code >> 8);
+        buf[1] = static_cast<char>(code & 0xFF);
+    }
+    return {buf, codeLen};
+}
+
 std::string DescribeCodePoint(char32_t cp) {
     std::string s = "U+" + Hex(static_cast<unsigned>(cp), 4);
     if (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0) && !(cp >= 0xD800 && cp <= 0xDFFF) &&

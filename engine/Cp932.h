@@ -131,6 +131,16 @@ bool ToUtf8(std::string_view bytes, std::string& out, ConversionError* error = n
 // still converts. Never fails.
 std::string ToUtf8Lossy(std::string_view bytes);
 
+// The code point of the character that starts at `pos` (CharLength bytes), or kNoCodePoint when
+// those bytes are no character of code page 932 (an unassigned code, a lone lead byte).
+inline constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
+char32_t DecodeAt(std::string_view s, std::size_t pos);
+
+// The upper-case form of the character that starts `text`, when it is a lower-case letter with
+// one of the same width in code page 932 (ASCII, full-width Latin, Greek, Cyrillic); otherwise
+// that character unchanged. The bytes are in `buf` or in `text`. The empty text gives itself.
+std::string_view UpperCaseFirst(std::string_view text, char (&buf)[2]);
+
 // Decodes the UTF-8 sequence at `pos` into `cp` and returns its length; 0 when it is not valid
 // UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
 std::size_t DecodeUtf8At(std::string_view s, std::size_t pos, char32_t& cp);

@@ -49,6 +49,13 @@ bool HasItemNameColumn(const std::vector<std::string>& docStyle) {
     return std::find(docStyle.begin(), docStyle.end(), kRoleItemName) != docStyle.end();
 }
 
+int RolePosition(const std::vector<std::string>& docStyle, std::string_view label) {
+    for (std::size_t i = 0; i < docStyle.size(); ++i)
+        if (docStyle[i] == label)
+            return static_cast<int>(i);
+    return -1;
+}
+
 GenerateBlocker CheckCanGenerate(const GenerationSettings& settings) {
     return HasItemNameColumn(settings.DocStyle) ? GenerateBlocker::Ready : GenerateBlocker::NoItemNameColumn;
 }
@@ -60,6 +67,7 @@ GenerationSettings DefaultSettings() {
     s.Scope = ScopeStyle::BraceAfterHead;
     s.NullCase = NullCaseRule::AssignAlways;
     s.ParamNameType = ParamNaming::PrefixAndSuffix;
+    s.MethodNameType = MethodNaming::AsWritten;
     s.FixName = std::string("pValue");
     s.ParamPrefix = std::string("p");
     s.ParamSuffix.clear();

@@ -39,6 +39,10 @@ enum class SeparatorStyle { Tab = 0, Comma = 1 };
 enum class ScopeStyle { BraceOnOwnLine = 0, BraceAfterHead = 1 };
 enum class NullCaseRule { GuardAgainstNull = 0, AssignAlways = 1 };
 enum class ParamNaming { FixedName = 0, PrefixAndSuffix = 1 };
+// How get and set methods are named: "get"/"set" and the item name as written (the earlier
+// program's way), or the JavaBeans convention that frameworks look for (first letter upper-cased,
+// "is" for a primitive boolean's get method).
+enum class MethodNaming { AsWritten = 0, JavaBeans = 1 };
 
 struct GenerationSettings {
     std::vector<std::string> DocStyle;
@@ -46,6 +50,7 @@ struct GenerationSettings {
     ScopeStyle Scope = ScopeStyle::BraceAfterHead;
     NullCaseRule NullCase = NullCaseRule::AssignAlways;
     ParamNaming ParamNameType = ParamNaming::PrefixAndSuffix;
+    MethodNaming MethodNameType = MethodNaming::AsWritten;
     std::string FixName;
     std::string ParamPrefix;
     std::string ParamSuffix;
@@ -74,6 +79,10 @@ std::array<TypeRow, kTypeTableRows> DefaultTypeTable();
 // Whether a column order holds the item-name column, without which no row yields anything: the
 // make-source command and pelmora-gen refuse to generate without it.
 bool HasItemNameColumn(const std::vector<std::string>& docStyle);
+
+// The 0-based position of the first entry of the column order equal to `label`, or -1: where a row's
+// pieces hold that role (the first occurrence counts).
+int RolePosition(const std::vector<std::string>& docStyle, std::string_view label);
 
 // Why settings cannot generate, or Ready when they can.
 enum class GenerateBlocker { Ready, NoItemNameColumn };

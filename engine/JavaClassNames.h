@@ -1,5 +1,6 @@
-// Whether a text can stand as a Java class name or package name, so that a whole class file is
-// refused before anything is written rather than by javac afterwards. Code page 932 bytes.
+// The one home of Java's naming rules: identifiers, keywords, class and package names. A whole class
+// file is refused before anything is written, and rows are checked, rather than by javac
+// afterwards. Code page 932 bytes.
 #pragma once
 
 #include <string>
@@ -28,7 +29,17 @@ JavaNameCheck CheckClassName(std::string_view name);
 // passes.
 JavaNameCheck CheckPackageName(std::string_view name);
 
-// Java's reserved words and the literals true, false and null.
+// Java's reserved words, the literals true, false and null, and "_".
 bool IsJavaKeyword(std::string_view word);
+
+// Whether a character may start, or continue, a Java identifier: the JDK's own
+// Character.isJavaIdentifierStart and isJavaIdentifierPart, except that the identifier-ignorable
+// characters (controls, format characters) are refused, since a name holding one reads as another.
+bool IsJavaIdentifierStart(char32_t c);
+bool IsJavaIdentifierPart(char32_t c);
+
+// One identifier (code page 932 bytes): Empty, NotIdentifier with the first character that cannot
+// stand where it stands (also bytes that are no character), or Keyword.
+JavaNameCheck CheckJavaIdentifier(std::string_view id);
 
 } // namespace pelmora

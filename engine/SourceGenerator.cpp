@@ -41,14 +41,6 @@ const Texts& GetTexts() {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-// Position of the first entry equal to `label`, or -1.
-int RolePosition(const std::vector<std::string>& docStyle, std::string_view label) {
-    for (std::size_t i = 0; i < docStyle.size(); ++i)
-        if (docStyle[i] == label)
-            return static_cast<int>(i);
-    return -1;
-}
-
 std::string_view PieceAt(const std::vector<std::string>& pieces, int position) {
     if (position < 0 || static_cast<std::size_t>(position) >= pieces.size())
         return {};
@@ -69,12 +61,97 @@ template <typename Build> void AppendEntry(std::string& block, Build&& build) {
     }
 }
 
+// A comment being filled, and for each of its bytes whether a value put it there.
+struct Filling {
+    std::string text;
+    std::vector<bool> fromValue;
+};
+
+// `source` with every occurrence of `keyword` (on a character boundary, left to right, never in
+// what was put in) replaced by `value`.
+void FillKeyword(Filling& out, const Filling& source, std::string_view keyword, std::string_view value) {
+    const std::string_view src = source.text;
+    std::size_t from = 0;
+    auto literal = [&](std::size_t end) {
+        out.text.append(src.substr(from, end - from));
+        out.fromValue.insert(out.fromValue.end(),
+                             source.fromValue.begin() + static_cast<std::ptrdiff_t>(from),
+                             source.fromValue.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    for (std::size_t at = cp932::FindOnBoundary(src, keyword); at != std::string_view::npos;
+         at = cp932::FindOnBoundary(src, keyword, from)) {
+        literal(at);
+        out.text.append(value);
+        out.fromValue.insert(out.fromValue.end(), value.size(), true);
+        from = at + keyword.size();
+    }
+    literal(src.size());
+}
+
+// The filled comment appended to `out`, each "*/" that a value takes part in escaped (see
+// CommentValueMayBeEscaped). '*' and '/' are below every trail byte: a byte of either is always
+// that character.
+void AppendEscaped(std::string& out, const Filling& f) {
+    const std::string& t = f.text;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '*' && i + 1 < t.size() && t[i + 1] == '/' && (f.fromValue[i] || f.fromValue[i + 1])) {
+            if (f.fromValue[i + 1]) {
+                out.append("*&#47;");
+            } else {
+                out.append("&#42;/");
+            }
+            ++i;
+            continue;
+        }
+        out.push_back(t[i]);
+    }
+}
+
 } // namespace
 
 bool IsJavaPrimitive(std::string_view type) {
     static constexpr std::string_view kPrimitives[] = {"boolean", "byte", "char",  "short",
                                                        "int",     "long", "float", "double"};
     return std::find(std::begin(kPrimitives), std::end(kPrimitives), type) != std::end(kPrimitives);
+}
+
+void AppendGetterName(std::string& out, MethodNaming naming, std::string_view itemName,
+                      std::string_view dataType) {
+    if (naming != MethodNaming::JavaBeans || itemName.empty()) {
+        out.append("get").append(itemName);
+        return;
+    }
+    char buf[2];
+    const std::string_view first = cp932::UpperCaseFirst(itemName, buf);
+    out.append(dataType == "boolean" ? "is" : "get")
+        .append(first)
+        .append(itemName.substr(cp932::CharLength(itemName, 0)));
+}
+
+void AppendSetterName(std::string& out, MethodNaming naming, std::string_view itemName) {
+    if (naming != MethodNaming::JavaBeans || itemName.empty()) {
+        out.append("set").append(itemName);
+        return;
+    }
+    char buf[2];
+    const std::string_view first = cp932::UpperCaseFirst(itemName, buf);
+    out.append("set").append(first).append(itemName.substr(cp932::CharLength(itemName, 0)));
+}
+
+std::string GetterName(MethodNaming naming, std::string_view itemName, std::string_view dataType) {
+    std::string out;
+    AppendGetterName(out, naming, itemName, dataType);
+    return out;
+}
+
+std::string SetterName(MethodNaming naming, std::string_view itemName) {
+    std::string out;
+    AppendSetterName(out, naming, itemName);
+    return out;
+}
+
+bool CommentValueMayBeEscaped(std::string_view value) {
+    return value.find_first_of("*/") != std::string_view::npos;
 }
 
 SourceBuilder::SourceBuilder(const GenerationSettings& settings)
@@ -136,14 +213,18 @@ void SourceBuilder::AppendComment(std::string& out, CommentKind kind, std::strin
     const std::string param = BuildParamName(itemName);
     // Each keyword is filled in the result of the step before, so a value brought in early is
     // searched by the later keywords, never the other way round.
-    std::string a, b;
-    a.reserve(tmpl->size() + 64);
-    AppendReplaced(a, *tmpl, t.kwItemName, itemName);
-    b.reserve(a.size() + 64);
-    AppendReplaced(b, a, t.kwDataType, dataType);
-    a.clear();
-    AppendReplaced(a, b, t.kwParamName, param);
-    AppendReplaced(out, a, t.kwDescription, description);
+    Filling a, b;
+    a.text = *tmpl;
+    a.fromValue.assign(tmpl->size(), false);
+    const std::string_view kws[] = {t.kwItemName, t.kwDataType, t.kwParamName, t.kwDescription};
+    const std::string_view values[] = {itemName, dataType, param, description};
+    for (std::size_t pass = 0; pass < std::size(kws); ++pass) {
+        b.text.clear();
+        b.fromValue.clear();
+        FillKeyword(b, a, kws[pass], values[pass]);
+        std::swap(a, b);
+    }
+    AppendEscaped(out, a);
 }
 
 void SourceBuilder::AppendFieldDecl(std::string& out, std::string_view itemName,
@@ -158,7 +239,9 @@ void SourceBuilder::AppendInitLine(std::string& out, std::string_view itemName,
 
 void SourceBuilder::AppendGetter(std::string& out, std::string_view itemName,
                                  std::string_view dataType) const {
-    out.append("\tpublic ").append(dataType).append(" get").append(itemName).append("()");
+    out.append("\tpublic ").append(dataType).append(" ");
+    AppendGetterName(out, s_.MethodNameType, itemName, dataType);
+    out.append("()");
     if (scopeOwnLine_)
         out.append("\r\n\t");
     out.append("{\r\n");
@@ -171,7 +254,9 @@ void SourceBuilder::AppendSetter(std::string& out, std::string_view itemName,
     const std::string param = BuildParamName(itemName);
     // A primitive can never be null, and javac rejects comparing one with null: no guard.
     const bool guard = guardNull_ && !IsJavaPrimitive(dataType);
-    out.append("\tpublic void set").append(itemName).append("( ").append(dataType).append(" ");
+    out.append("\tpublic void ");
+    AppendSetterName(out, s_.MethodNameType, itemName);
+    out.append("( ").append(dataType).append(" ");
     out.append(param).append(" )");
     if (scopeOwnLine_)
         out.append("\r\n\t");

@@ -67,6 +67,26 @@ class SourceBuilder {
 // True for Java's eight primitive type names, written exactly so.
 bool IsJavaPrimitive(std::string_view type);
 
+// The get and set method names of a row under the naming choice: "get"/"set" and the item name as
+// written, or under MethodNaming::JavaBeans its first letter upper-cased (cp932::UpperCaseFirst)
+// and "is" instead of "get" when the data type is the primitive boolean. Any number other than
+// JavaBeans's names as written, as the earlier program did.
+void AppendGetterName(std::string& out, MethodNaming naming, std::string_view itemName,
+                      std::string_view dataType);
+void AppendSetterName(std::string& out, MethodNaming naming, std::string_view itemName);
+std::string GetterName(MethodNaming naming, std::string_view itemName, std::string_view dataType);
+std::string SetterName(MethodNaming naming, std::string_view itemName);
+
+// A value put into a comment template must not end the comment. Where a "*/" of the filled comment
+// holds a character of a value, the "/" is written "&#47;" when it is the value's, else the value's
+// "*" is written "&#42;"; a "*/" of the template's own stays. Javadoc shows both forms as the
+// characters themselves, and nothing else of the comment changes.
+//
+// Whether the filled comment could be written otherwise than a plain fill because of `value`: only
+// a value holding "*" or "/" can take part in a "*/". The compiled generator fills such rows
+// through SourceBuilder.
+bool CommentValueMayBeEscaped(std::string_view value);
+
 // The lines of the given blocks, each followed by CR LF, as copying all three areas joins them.
 std::string JoinBlocksForCopy(const std::vector<std::string_view>& blocks);
 

@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.Scope = static_cast<ScopeStyle>(p.ConsumeIntegralInRange(-1, 2));
     s.NullCase = static_cast<NullCaseRule>(p.ConsumeIntegralInRange(-1, 2));
     s.ParamNameType = static_cast<ParamNaming>(p.ConsumeIntegralInRange(-1, 2));
+    s.MethodNameType = static_cast<MethodNaming>(p.ConsumeIntegralInRange(-1, 2));
     s.FixName = Piece(p, 16);
     s.ParamPrefix = Piece(p, 8);
     s.ParamSuffix = Piece(p, 8);

@@ -172,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.Scope = static_cast<ScopeStyle>(p.ConsumeBool());
     s.NullCase = static_cast<NullCaseRule>(p.ConsumeBool());
     s.ParamNameType = static_cast<ParamNaming>(p.ConsumeBool());
+    s.MethodNameType = static_cast<MethodNaming>(p.ConsumeBool());
     s.FixName = Text(p, true);
     s.ParamPrefix = Text(p, true);
     s.ParamSuffix = Text(p, true);
@@ -213,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GenerationSettings t = DefaultSettings();
     ApplySettings(saved, t);
     Check(t.Separate == s.Separate && t.Scope == s.Scope && t.NullCase == s.NullCase &&
-          t.ParamNameType == s.ParamNameType);
+          t.ParamNameType == s.ParamNameType && t.MethodNameType == s.MethodNameType);
     if (ReadsBackAsWritten(WriteCommaList(s.DocStyle)) && AllText(s.DocStyle))
         Check(t.DocStyle == s.DocStyle);
     if (ReadsBackAsWritten(s.FixName))

@@ -27,6 +27,8 @@ constexpr std::string_view kPrefix = "ParamName_Prefix";
 constexpr std::string_view kDataType = "DataType";
 constexpr std::string_view kNotation = "Notation";
 constexpr std::string_view kInitValue = "InitValue";
+// Unknown to the earlier program, so written only when it says something (see StoreSettings).
+constexpr std::string_view kMethodNameType = "MethodNameType";
 constexpr std::string_view kClassName = "ClassName";
 constexpr std::string_view kClassPackage = "Package";
 
@@ -136,6 +138,8 @@ void ApplySettings(const IniFile& ini, GenerationSettings& s) {
     ReadColumn(ini, kDataType, s, &TypeRow::DataType);
     ReadColumn(ini, kNotation, s, &TypeRow::Notation);
     ReadColumn(ini, kInitValue, s, &TypeRow::InitValue);
+    // Files without the key were written before the choice existed: they keep today's names.
+    s.MethodNameType = ReadChoice(ini, kMethodNameType, MethodNaming::AsWritten, MethodNaming::AsWritten);
     s.CommentMember = ReadTemplate(ini, kSectionCommentMember);
     s.CommentGet = ReadTemplate(ini, kSectionCommentGet);
     s.CommentSet = ReadTemplate(ini, kSectionCommentSet);
@@ -166,6 +170,17 @@ WriteStatus StoreSettings(const GenerationSettings& s, IniFile& ini) {
     };
     for (const auto& [key, value] : rest) {
         if (WriteStatus st = ini.WriteString(kSectionOption, key, value); !st)
+            return st;
+    }
+    // The method naming goes last in its section, so that a new file and an old one given the key
+    // hold it at the same place. A file of default settings stays as the earlier program wrote it,
+    // so the key is written only when the choice is not the default, or to update a file that
+    // already holds it (a key left saying 1 would bring the JavaBeans names back on the next load).
+    if (s.MethodNameType != MethodNaming::AsWritten ||
+        ini.ReadRaw(kSectionOption, kMethodNameType).has_value()) {
+        if (WriteStatus st =
+                ini.WriteInteger(kSectionOption, kMethodNameType, static_cast<int>(s.MethodNameType));
+            !st)
             return st;
     }
     if (WriteStatus st = WriteTemplate(ini, kSectionCommentMember, s.CommentMember); !st)

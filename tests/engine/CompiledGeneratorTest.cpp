@@ -67,6 +67,15 @@ TEST(CompiledGenerator, TrickyTemplatesAndValuesMatchTheReference) {
         {"a template of one keyword", Sjis("[説明]"), Sjis("a\t\tint"), "p", "", "", "int"},
         {"a lone lead byte ends the template", "x\x83", Sjis("a\tD\tint"), "p", "", "", "int"},
         {"comment ends in values", all, Sjis("a*/\t*/説明*/\tint"), "p", "", "", "int"},
+        {"comment ends made by a value and the template", Sjis("/**[説明]/ *[項目名]\r\n"),
+         Sjis("a*\t/b*\tint\r\n/x\t*\tint"), "p", "", "", "int"},
+        {"comment ends made by two values and an empty one", Sjis("[項目名][説明][データ型]/"),
+         Sjis("a*\t\tint\r\nb*\t/\tint\r\nc\t*\tint"), "p*", "", "", Sjis("*")},
+        {"comment ends in the parameter name's affixes", all, Sjis("a\tD\tint"), "/", "*", "", "int"},
+        {"comment ends in the fixed name", all, Sjis("a\tD*\tint"), "p", "", "/x*", "int"},
+        {"first letters JavaBeans upper-cases", all,
+         Sjis("eMail\tD\tint\r\nｅ\tD\tboolean\r\nαβ\tD\tString\r\nя\tD\tint\r\n住所\tD\tint"), "p", "", "",
+         "int"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,6 +93,8 @@ TEST(CompiledGenerator, TrickyTemplatesAndValuesMatchTheReference) {
         ExpectSameAsReference(s, c.rows);
         s.Scope = ScopeStyle::BraceOnOwnLine;
         s.NullCase = NullCaseRule::GuardAgainstNull;
+        ExpectSameAsReference(s, c.rows);
+        s.MethodNameType = MethodNaming::JavaBeans;
         ExpectSameAsReference(s, c.rows);
     }
 }
@@ -114,10 +125,29 @@ TEST(CompiledGenerator, RandomTemplatesAndRowsMatchTheReference) {
                                            Sjis("住所"),
                                            "\xFF",
                                            "\x80"};
-    const std::vector<std::string> rowBits = {
-        "\t",       "\t",         "\t",           "\r\n",           ",",   "a",
-        "b",        Sjis("説明"), Sjis("[説"),    Sjis("明]"),      "[",   Sjis("ゼ"),
-        Sjis("ー"), "\x83",       Sjis("[説明]"), Sjis("[項目名]"), "int", "String"};
+    const std::vector<std::string> rowBits = {"\t",
+                                              "\t",
+                                              "\t",
+                                              "\r\n",
+                                              ",",
+                                              "a",
+                                              "b",
+                                              Sjis("説明"),
+                                              Sjis("[説"),
+                                              Sjis("明]"),
+                                              "[",
+                                              Sjis("ゼ"),
+                                              Sjis("ー"),
+                                              "\x83",
+                                              Sjis("[説明]"),
+                                              Sjis("[項目名]"),
+                                              "int",
+                                              "String",
+                                              "*",
+                                              "/",
+                                              "boolean",
+                                              "x",
+                                              Sjis("ａ")};
     std::mt19937 rng(20261216);
     auto pick = [&](const std::vector<std::string>& from, int maxCount) {
         std::string out;
@@ -137,6 +167,7 @@ TEST(CompiledGenerator, RandomTemplatesAndRowsMatchTheReference) {
         s.ParamSuffix = pick(bits, 2);
         s.FixName = pick(bits, 2);
         s.ParamNameType = rng() % 4 == 0 ? ParamNaming::FixedName : ParamNaming::PrefixAndSuffix;
+        s.MethodNameType = rng() % 2 ? MethodNaming::JavaBeans : MethodNaming::AsWritten;
         s.Scope = rng() % 2 ? ScopeStyle::BraceOnOwnLine : ScopeStyle::BraceAfterHead;
         s.NullCase = rng() % 2 ? NullCaseRule::GuardAgainstNull : NullCaseRule::AssignAlways;
         s.Separate = rng() % 5 == 0 ? SeparatorStyle::Comma : SeparatorStyle::Tab;

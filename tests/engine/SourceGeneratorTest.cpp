@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "GenerationSettings.h"
 #include "SourceGenerator.h"
@@ -98,6 +99,85 @@ TEST(SourceBuilder, NullGuardOnlyForReferenceTypes) {
         EXPECT_EQ(b.BuildSetter("v", primitive).find("if("), std::string::npos) << primitive;
     for (const char* reference : {"Long", "Integer", "String", "List", "INT", "int[]"})
         EXPECT_NE(b.BuildSetter("v", reference).find("if( pv != null )"), std::string::npos) << reference;
+}
+
+// Get and set method names under both naming choices; the member, the parameter and the comments
+// keep the item name as written either way.
+TEST(SourceBuilder, MethodNames) {
+    struct Case {
+        const char* item;
+        const char* type;
+        const char* getter; // AsWritten, then JavaBeans
+        const char* setter;
+        const char* beansGetter;
+        const char* beansSetter;
+    };
+    const Case cases[] = {
+        {"eMail", "String", "geteMail", "seteMail", "getEMail", "setEMail"},
+        {"URL", "String", "getURL", "setURL", "getURL", "setURL"},
+        {"x", "int", "getx", "setx", "getX", "setX"},
+        {"active", "boolean", "getactive", "setactive", "isActive", "setActive"},
+        {"active", "Boolean", "getactive", "setactive", "getActive", "setActive"},
+        {"_x", "boolean", "get_x", "set_x", "is_x", "set_x"},
+        {"$x", "int", "get$x", "set$x", "get$x", "set$x"},
+        {"住所", "String", "get住所", "set住所", "get住所", "set住所"},
+        {"ｅＭａｉｌ", "String", "getｅＭａｉｌ", "setｅＭａｉｌ", "getＥＭａｉｌ", "setＥＭａｉｌ"},
+        {"αβ", "int", "getαβ", "setαβ", "getΑβ", "setΑβ"},
+        {"яблоко", "int", "getяблоко", "setяблоко", "getЯблоко", "setЯблоко"},
+        {"ёлка", "int", "getёлка", "setёлка", "getЁлка", "setЁлка"},
+        {"ｱ", "int", "getｱ", "setｱ", "getｱ", "setｱ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const std::string item = Sjis(c.item), type = Sjis(c.type);
+        EXPECT_EQ(Utf8(GetterName(MethodNaming::AsWritten, item, type)), c.getter);
+        EXPECT_EQ(Utf8(SetterName(MethodNaming::AsWritten, item)), c.setter);
+        EXPECT_EQ(Utf8(GetterName(MethodNaming::JavaBeans, item, type)), c.beansGetter);
+        EXPECT_EQ(Utf8(SetterName(MethodNaming::JavaBeans, item)), c.beansSetter);
+
+        GenerationSettings s = DefaultSettings();
+        s.MethodNameType = MethodNaming::JavaBeans;
+        const SourceBuilder b(s);
+        EXPECT_EQ(Utf8(b.BuildGetter(item, type)), "\tpublic " + std::string(c.type) + " " + c.beansGetter +
+                                                       "(){\r\n\t\treturn " + c.item + ";\r\n\t}\r\n");
+        EXPECT_EQ(Utf8(b.BuildSetter(item, type)), "\tpublic void " + std::string(c.beansSetter) + "( " +
+                                                       c.type + " p" + c.item + " ){\r\n\t\t" + c.item +
+                                                       " = p" + c.item + ";\r\n\t}\r\n");
+        EXPECT_EQ(b.ExpandComment(CommentKind::Set, item, type, "d"),
+                  SourceBuilder(DefaultSettings()).ExpandComment(CommentKind::Set, item, type, "d"));
+    }
+}
+
+// A value put into a comment never ends it: "*/" made with a value's character is escaped, a
+// "*/" of the template's own is not, and nothing else changes.
+TEST(SourceBuilder, CommentValuesCannotEndTheComment) {
+    struct Case {
+        const char* what;
+        const char* tmpl;
+        const char* item;
+        const char* description;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"inside the description", "/** [説明] */", "a", "x */ y", "/** x *&#47; y */"},
+        {"several, and stars alone", "/** [説明] */", "a", "*/*/ **/ * /", "/** *&#47;*&#47; **&#47; * / */"},
+        {"the template's star before the value's slash", "/**[説明] */", "a", "/x", "/**&#47;x */"},
+        {"the value's star before the template's slash", "/** [説明]/ */", "a", "x*", "/** x&#42;/ */"},
+        {"the item name in the comment", "/** [項目名] */", "a*/b", "d", "/** a*&#47;b */"},
+        {"two values meeting", "/** [項目名][説明] */", "a*", "/d", "/** a*&#47;d */"},
+        {"across an empty value", "/** [項目名][説明]/ */", "a*", "", "/** a&#42;/ */"},
+        {"the template's own end stays", "/** [説明] */ */", "a", "d", "/** d */ */"},
+        {"slashes and stars apart stay", "/** [説明] */", "a", "2026/12/16 * 3", "/** 2026/12/16 * 3 */"},
+        {"a keyword brought in by the item name", "/** [項目名] */", "x[説明]", "*/", "/** x*&#47; */"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerationSettings s = DefaultSettings();
+        s.CommentMember = Sjis(c.tmpl);
+        EXPECT_EQ(Utf8(SourceBuilder(s).ExpandComment(CommentKind::Member, Sjis(c.item), "int",
+                                                      Sjis(c.description))),
+                  c.expected);
+    }
 }
 
 TEST(GenerateSource, RowsAndFallbacks) {
@@ -308,6 +388,66 @@ TEST(GenerateSource, DefaultOutputCompilesWithJavac) {
             EXPECT_EQ(pclose(p), 0) << "Scope " << scope << " NullCase " << nullCase << "\n" << diagnostics;
         }
     }
+}
+
+// Rows whose descriptions and item names would end a Javadoc early, and the names of both naming
+// choices, compile; under JavaBeans naming the JDK's own bean introspection finds every property
+// with the get (or is) and set method the convention gives it.
+TEST(GenerateSource, CommentEndsAndJavaBeansNamesCompileWithJavac) {
+    if (!test::HaveJavac())
+        GTEST_SKIP() << "javac not found";
+    const std::string rows = Sjis("eMail\tメール*/アドレス\tString\r\n"
+                                  "URL\t*/\tString\r\n"
+                                  "x\t/*x*/\tint\r\n"
+                                  "active\t有効*\tboolean\r\n"
+                                  "flag\t/フラグ\tBoolean\r\n"
+                                  "住所\t*/*/\tString\r\n");
+    const test::TempDir scratch;
+    std::vector<std::filesystem::path> files;
+    int variant = 0;
+    for (MethodNaming naming : {MethodNaming::AsWritten, MethodNaming::JavaBeans}) {
+        for (int scope : {0, 1}) {
+            GenerationSettings s = DefaultSettings();
+            s.MethodNameType = naming;
+            s.Scope = static_cast<ScopeStyle>(scope);
+            s.NullCase = static_cast<NullCaseRule>(scope);
+            // A template that puts values right against the comment's own stars and slashes.
+            s.CommentGet = Sjis("\t/**[説明]\r\n\t * [説明]/\r\n\t */\r\n");
+            const GeneratedSource g = GenerateSource(s, rows);
+            const std::string cls = "Bean" + std::to_string(variant++);
+            files.push_back(scratch / (cls + ".java"));
+            test::WriteBytes(files.back(), "public class " + cls + " implements java.io.Serializable {\r\n" +
+                                               g.memMember + "\tpublic " + cls + "() {\r\n" +
+                                               g.memConstructor + "\t}\r\n" + g.memGetSet + "}\r\n");
+        }
+    }
+    // Prints each property with its read and write method, as frameworks see them.
+    test::WriteBytes(
+        scratch / "Props.java",
+        "import java.beans.*;\n"
+        "public class Props {\n"
+        "  public static void main(String[] a) throws Exception {\n"
+        "    for (PropertyDescriptor p : Introspector.getBeanInfo(Class.forName(a[0]), Object.class)\n"
+        "        .getPropertyDescriptors())\n"
+        "      System.out.println(p.getName() + ' ' + (p.getReadMethod() == null ? \"-\" : "
+        "p.getReadMethod().getName()) + ' ' + (p.getWriteMethod() == null ? \"-\" : "
+        "p.getWriteMethod().getName()));\n"
+        "  }\n"
+        "}\n");
+    files.push_back(scratch / "Props.java");
+    const test::CommandResult javac = test::Javac(files, "windows-31j", scratch.path());
+    ASSERT_EQ(javac.status, 0) << javac.out;
+    const test::CommandResult props = test::RunCommand(
+        "java -Dfile.encoding=UTF-8 -Dsun.stdout.encoding=UTF-8 -cp . Props Bean2", scratch.path());
+    ASSERT_EQ(props.status, 0) << props.err;
+    // Sorted by property name, as the introspector gives them.
+    // The introspector names the property of getEMail "EMail": two capitals keep the name as it is.
+    EXPECT_EQ(props.out, "EMail getEMail setEMail\n"
+                         "URL getURL setURL\n"
+                         "active isActive setActive\n"
+                         "flag getFlag setFlag\n"
+                         "x getX setX\n"
+                         "住所 get住所 set住所\n");
 }
 
 } // namespace

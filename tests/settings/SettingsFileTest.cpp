@@ -18,6 +18,7 @@
 #include "FileAccess.h"
 #include "SettingsFile.h"
 #include "SettingsTestSupport.h"
+#include "SourceGenerator.h"
 #include "TextEncoding.h"
 
 namespace pelmora {
@@ -97,7 +98,8 @@ std::string Describe(const GenerationSettings& s) {
     out += "\nSeparate " + std::to_string(static_cast<int>(s.Separate)) + " Scope " +
            std::to_string(static_cast<int>(s.Scope)) + " NullCase " +
            std::to_string(static_cast<int>(s.NullCase)) + " ParamNameType " +
-           std::to_string(static_cast<int>(s.ParamNameType));
+           std::to_string(static_cast<int>(s.ParamNameType)) + " MethodNameType " +
+           std::to_string(static_cast<int>(s.MethodNameType));
     out += "\nFixName [" + s.FixName + "] Prefix [" + s.ParamPrefix + "] Suffix [" + s.ParamSuffix + "]\n";
     for (std::size_t r = 0; r < s.TypeTable.size(); ++r)
         out += std::to_string(r) + ": [" + s.TypeTable[r].DataType + "] [" + s.TypeTable[r].Notation + "] [" +
@@ -118,6 +120,7 @@ GenerationSettings Before() {
     s.Scope = ScopeStyle::BraceOnOwnLine;
     s.NullCase = NullCaseRule::GuardAgainstNull;
     s.ParamNameType = ParamNaming::FixedName;
+    s.MethodNameType = MethodNaming::JavaBeans;
     s.FixName = "oldFix";
     s.ParamPrefix = "oldPre";
     s.ParamSuffix = "oldSuf";
@@ -187,6 +190,53 @@ TEST(SettingsSample, ClassSectionsOnlyWhenTheyHoldSomething) {
     EXPECT_EQ(Visible(ini.Serialize()), Visible(FileBytes(kSampleUtf8)));
 }
 
+// The method naming key is written when it says something: for the JavaBeans choice, or to update
+// a file that already holds it. A file of default settings gets no key and keeps the earlier
+// program's bytes; an old file loaded and saved again gives the same output as before.
+TEST(SettingsSample, MethodNameTypeOnlyWhenChosenOrAlreadyThere) {
+    const std::string initValue =
+        "InitValue=初期値,\"\"\"\"\"\",false,0,0,0,null,null,false,0,0,0L,0.0,null,,,,,,,\n";
+    struct Case {
+        const char* what;
+        std::string before; // UTF-8, LF; empty: a new file
+        MethodNaming naming;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"new file, default naming", "", MethodNaming::AsWritten, kSampleUtf8},
+        {"new file, JavaBeans", "", MethodNaming::JavaBeans,
+         Replace(kSampleUtf8, initValue, initValue + "MethodNameType=1\n")},
+        {"old file, default naming", kSampleUtf8, MethodNaming::AsWritten, kSampleUtf8},
+        {"old file, JavaBeans", kSampleUtf8, MethodNaming::JavaBeans,
+         Replace(kSampleUtf8, initValue, initValue + "MethodNameType=1\n")},
+        {"key there, back to the default: updated in place",
+         Replace(kSampleUtf8, "Separate=0\n", "Separate=0\nMethodNameType=1\n"), MethodNaming::AsWritten,
+         Replace(kSampleUtf8, "Separate=0\n", "Separate=0\nMethodNameType=0\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerationSettings s = DefaultSettings();
+        s.MethodNameType = c.naming;
+        IniFile ini = IniFile::Parse(FileBytes(c.before));
+        ASSERT_TRUE(StoreSettings(s, ini));
+        EXPECT_EQ(Visible(ini.Serialize()), Visible(FileBytes(c.after)));
+        GenerationSettings back = Before();
+        ApplySettings(IniFile::Parse(ini.Serialize()), back);
+        EXPECT_EQ(back.MethodNameType, c.naming);
+    }
+}
+
+TEST(SettingsSample, FileWithoutMethodNameTypeGeneratesTodaysOutput) {
+    GenerationSettings s = Before();
+    ApplySettings(IniFile::Parse(ReadBytes(test::DataPath("settings/sample.ini"))), s);
+    const GeneratedSource g = GenerateSource(s, Sjis("Address\t住所\tString\r\nactive\t有効\tboolean\r\n"));
+    EXPECT_NE(g.memGetSet.find("getAddress()"), std::string::npos);
+    EXPECT_NE(g.memGetSet.find("getactive()"), std::string::npos);
+    EXPECT_NE(g.memGetSet.find("setactive("), std::string::npos);
+    const GeneratedSource one = GenerateSource(s, Sjis("Address\t住所\tString"));
+    EXPECT_EQ(one.memGetSet, ReadBytes(test::DataPath("engine/example1-getset.cp932.ref")));
+}
+
 enum class LineEnds { CrLf, Lf };
 
 struct LoadCase {
@@ -226,6 +276,12 @@ std::vector<LoadCase> LoadCases() {
          [](auto& s) { s.ParamNameType = ParamNaming::PrefixAndSuffix; }},
         {"ParamNameType 0", Replace(kS, "ParamNameType=1", "ParamNameType=0"),
          [](auto& s) { s.ParamNameType = ParamNaming::FixedName; }},
+        // Files of the earlier program have no MethodNameType (the Sample row): names as written.
+        {"MethodNameType 1", Replace(kS, "InitValue=", "MethodNameType=1\nInitValue="),
+         [](auto& s) { s.MethodNameType = MethodNaming::JavaBeans; }},
+        {"MethodNameType 0", Replace(kS, "InitValue=", "MethodNameType=0\nInitValue="), [](auto&) {}},
+        {"MethodNameType 2 gives 0", Replace(kS, "InitValue=", "MethodNameType=2\nInitValue="), [](auto&) {}},
+        {"MethodNameType x gives 0", Replace(kS, "InitValue=", "MethodNameType=x\nInitValue="), [](auto&) {}},
         {"FixName missing", Replace(kS, "ParamName_FixName=pValue\n", ""),
          [](auto& s) { s.FixName = "pValue"; }},
         {"FixName quoted", Replace(kS, "=pValue", "= \"a b\" "), [](auto& s) { s.FixName = "a b"; }},
@@ -357,6 +413,7 @@ TEST(SettingsRoundTrip, DefaultsAndAwkwardTemplatesComeBackExactly) {
     awkward.ClassTemplate = Sjis("\t[パッケージ宣言]\r\n \"[クラス名]\" [{]\r\n\r\n}\t\r\n");
     awkward.ClassName = Sjis("顧客");
     awkward.ClassPackage = "jp.example";
+    awkward.MethodNameType = MethodNaming::JavaBeans;
     GenerationSettings emptyClass = DefaultSettings();
     emptyClass.ClassTemplate.clear();
 

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GenerationSettings.h"
+#include "SourceChecks.h"
+#include "SourceGenerator.h"
+#include "TestSupport.h"
+
+namespace pelmora {
+namespace {
+
+using test::Sjis;
+using test::Utf8;
+
+struct Expected {
+    int line, column;
+    std::string message; // UTF-8
+};
+
+std::string Describe(const std::vector<Finding>& findings) {
+    std::string out;
+    for (const Finding& f : findings)
+        out += std::to_string(f.Line) + ":" + std::to_string(f.Column) + ": " + Utf8(f.Message) + "\n";
+    return out;
+}
+
+std::string Describe(const std::vector<Expected>& expected) {
+    std::string out;
+    for (const Expected& e : expected)
+        out += std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.message + "\n";
+    return out;
+}
+
+struct Case {
+    const char* what;
+    std::string rows; // UTF-8 (or code page 932 bytes written as escapes)
+    std::vector<Expected> expected;
+    std::function<void(GenerationSettings&)> settings = [](GenerationSettings&) {};
+};
+
+void ExpectFindings(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerationSettings s = DefaultSettings();
+        c.settings(s);
+        EXPECT_EQ(Describe(CheckSource(s, c.rows)), Describe(c.expected));
+    }
+}
+
+const std::string kCountShort =
+    "この行の空でない列は2つですが、列の並び順は3列です（空の列は詰めて読まれるため、後ろの列がずれます）";
+
+TEST(CheckSource, RowsThatCompileAsTheySayGiveNothing) {
+    ExpectFindings({
+        {"the worked example", Sjis("Address\t住所\tString\r\n"), {}},
+        {"letters of any script, '_' and '$' in front",
+         Sjis("住所\t住所\tString\r\n_x\tx\tint\r\n$"
+              "x\tx\tint\r\nｅＭａｉｌ\tx\tString\r\nαβγ\tx\tint\r\nｱｲｳ\tx\t"
+              "int\r\nx1\tx\tint\r\nx＿２\tx\tint\r\n"),
+         {}},
+        {"words Java reserves only in some places",
+         Sjis("var\tx\tint\r\nyield\tx\tint\r\nrecord\tx\tint\r\n"),
+         {}},
+        {"empty lines and empty sheet rows", Sjis("\r\n\t\t\r\na\tA\tint\r\n\t\r\n"), {}},
+        {"an empty cell at the end", Sjis("a\tA\tint\t\t\r\n"), {}},
+        {"*/ outside the description",
+         Sjis("a\tA\tint\r\n"),
+         {},
+         [](GenerationSettings& s) { s.CommentMember = Sjis("/** [説明] */ */\r\n"); }},
+        {"the same item name in other case", Sjis("name\tA\tint\r\nName\tB\tint\r\n"), {}},
+        {"explicitly the type table's その他 row", Sjis("a\tA\tX\r\n"), {}},
+    });
+}
+
+TEST(CheckSource, ItemNamesJavaRefuses) {
+    ExpectFindings({
+        {"starts with a digit",
+         Sjis("1st\tA\tint"),
+         {{1, 1, "項目名「1st」は「1」で始まっているため、Javaの名前になりません"}}},
+        {"starts with a full-width digit",
+         Sjis("１番\tA\tint"),
+         {{1, 1, "項目名「１番」は「１」で始まっているため、Javaの名前になりません"}}},
+        {"a blank",
+         Sjis("first name\tA\tint"),
+         {{1, 1, "項目名「first name」に、Javaの名前に使えない文字 空白 があります"}}},
+        {"a leading blank",
+         Sjis(" a\tA\tint"),
+         {{1, 1, "項目名「 a」に、Javaの名前に使えない文字 空白 があります"}}},
+        {"a full-width blank",
+         Sjis("住　所\tA\tint"),
+         {{1, 1, "項目名「住　所」に、Javaの名前に使えない文字 全角空白 があります"}}},
+        {"a hyphen",
+         Sjis("e-mail\tA\tint"),
+         {{1, 1, "項目名「e-mail」に、Javaの名前に使えない文字 「-」 があります"}}},
+        {"a dot",
+         Sjis("a.b\tA\tint"),
+         {{1, 1, "項目名「a.b」に、Javaの名前に使えない文字 「.」 があります"}}},
+        {"the katakana middle dot",
+         Sjis("姓・名\tA\tint"),
+         {{1, 1, "項目名「姓・名」に、Javaの名前に使えない文字 「・」 があります"}}},
+        {"a tab, with commas as separators",
+         "a\tb,A,int",
+         {{1, 1, "項目名「a\tb」に、Javaの名前に使えない文字 タブ があります"}},
+         [](GenerationSettings& s) { s.Separate = SeparatorStyle::Comma; }},
+        {"a control character",
+         "a\x01"
+         "b\tA\tint",
+         {{1, 1,
+           "項目名「a\x01"
+           "b」に、Javaの名前に使えない文字 制御文字（U+0001） があります"}}},
+        {"bytes that are no character",
+         "a\x85\x40\tA\tint",
+         {{1, 1,
+           "項目名「a\xEF\xBF\xBD@」に、Javaの名前に使えない文字 文字でないバイト（0x85 0x40） があります"}}},
+        {"a keyword",
+         Sjis("class\tA\tint"),
+         {{1, 1, "項目名「class」はJavaの予約語のため、名前に使えません"}}},
+        {"a primitive type's name",
+         Sjis("int\tA\tint"),
+         {{1, 1, "項目名「int」はJavaの予約語のため、名前に使えません"}}},
+        {"the underscore alone",
+         Sjis("_\tA\tint"),
+         {{1, 1, "項目名「_」はJavaの予約語のため、名前に使えません"}}},
+        {"a literal",
+         Sjis("null\tA\tint\r\ntrue\tA\tint"),
+         {{1, 1, "項目名「null」はJavaのリテラルのため、名前に使えません"},
+          {2, 1, "項目名「true」はJavaのリテラルのため、名前に使えません"}}},
+        {"an item name placed after other columns",
+         Sjis("説明\tx-y"),
+         {{1, 1, "列の並び順にデータ型の列がないため、どの行の型も「[データ型]」になります"},
+          {1, 4, "項目名「x-y」に、Javaの名前に使えない文字 「-」 があります"}},
+         [](GenerationSettings& s) {
+             s.DocStyle = {Sjis("説明"), Sjis("項目名")};
+         }},
+        {"the parameter name made from a good item name",
+         Sjis("a\tA\tint"),
+         {{1, 1, "パラメタ名「1a」は「1」で始まっているため、Javaの名前になりません"}},
+         [](GenerationSettings& s) { s.ParamPrefix = "1"; }},
+        {"the parameter name a keyword",
+         Sjis("nt\tA\tint"),
+         {{1, 1, "パラメタ名「int」はJavaの予約語のため、名前に使えません"}},
+         [](GenerationSettings& s) { s.ParamPrefix = "i"; }},
+    });
+}
+
+TEST(CheckSource, NamesThatClash) {
+    auto beans = [](GenerationSettings& s) { s.MethodNameType = MethodNaming::JavaBeans; };
+    ExpectFindings({
+        {"the same member twice",
+         Sjis("a\tA\tint\r\nb\tB\tint\r\na\tC\tString"),
+         {{3, 1, "項目名「a」は1行目と同じです（メンバ名が重複します）"}}},
+        {"the same member three times",
+         Sjis("a\tA\tint\r\na\tB\tint\r\na\tC\tint"),
+         {{2, 1, "項目名「a」は1行目と同じです（メンバ名が重複します）"},
+          {3, 1, "項目名「a」は1行目と同じです（メンバ名が重複します）"}}},
+        {"two members, one JavaBeans method name",
+         Sjis("eMail\tA\tString\r\nEMail\tB\tString"),
+         {{2, 1, "getメソッド名「getEMail」は1行目と同じです"},
+          {2, 1, "setメソッド名「setEMail」は1行目と同じです"}},
+         beans},
+        {"the same set method for boolean and Boolean",
+         Sjis("active\tA\tboolean\r\nActive\tB\tBoolean"),
+         {{2, 1, "setメソッド名「setActive」は1行目と同じです"}},
+         beans},
+        {"names as written keep them apart", Sjis("eMail\tA\tString\r\nEMail\tB\tString"), {}},
+        {"Object's final getClass",
+         Sjis("Class\tA\tString"),
+         {{1, 1,
+           "getメソッド名「getClass」はjava.lang.Objectのメソッドと同じ名前のため、コンパイルできません"}}},
+        {"getClass by the JavaBeans upper-casing",
+         Sjis("class_\tA\tString\r\nＣlass\tB\tint\r\nClass\tB\tint"),
+         {{3, 1,
+           "getメソッド名「getClass」はjava.lang.Objectのメソッドと同じ名前のため、コンパイルできません"}},
+         beans},
+    });
+}
+
+TEST(CheckSource, TypesThatFellToAPlaceholder) {
+    ExpectFindings({
+        {"a notation the table lacks",
+         Sjis("a\tA\tstring"),
+         {{1, 5, "データ型「string」は型の表にないため、型は「その他」になります"}}},
+        {"column counted in characters",
+         Sjis("住所\t説明\tstring"),
+         {{1, 7, "データ型「string」は型の表にないため、型は「その他」になります"}}},
+        {"with commas",
+         Sjis("a,A,string"),
+         {{1, 5, "データ型「string」は型の表にないため、型は「その他」になります"}},
+         [](GenerationSettings& s) { s.Separate = SeparatorStyle::Comma; }},
+        {"a row without its type",
+         Sjis("a\tA"),
+         {{1, 1, kCountShort}, {1, 1, "この行にはデータ型がないため、型は「[データ型]」になります"}}},
+        {"a notation whose row has no Java type",
+         Sjis("a\tA\tmystery"),
+         {{1, 5, "データ型「mystery」は型の表でJavaの型が空のため、型は「[データ型]」になります"}},
+         [](GenerationSettings& s) { s.TypeTable[14].Notation = "mystery"; }},
+        {"no data-type column: said once",
+         Sjis("a\tA\r\nb\tB\r\n"),
+         {{1, 1, "列の並び順にデータ型の列がないため、どの行の型も「[データ型]」になります"}},
+         [](GenerationSettings& s) {
+             s.DocStyle = {Sjis("項目名"), Sjis("説明")};
+         }},
+    });
+}
+
+TEST(CheckSource, RowsReadOtherwiseThanTheirColumns) {
+    ExpectFindings({
+        {"an empty description moves the type up",
+         Sjis("Address\t\tString"),
+         {{1, 1, kCountShort}, {1, 1, "この行にはデータ型がないため、型は「[データ型]」になります"}}},
+        {"more columns than the order",
+         Sjis("a\tA\tint\textra"),
+         {{1, 1, "この行の空でない列は4つですが、列の並び順は3列です"}}},
+        {"a row without its item name yields nothing",
+         Sjis("only"),
+         {{1, 1,
+           "この行の空でない列は1つですが、列の並び順は2列です（空の列は詰めて読まれるため、後ろの列がずれま"
+           "す）"
+           "。この行からは何も生成されません"}},
+         [](GenerationSettings& s) {
+             s.DocStyle = {Sjis("説明"), Sjis("項目名")};
+         }},
+        {"a line longer than is read",
+         "a\tA\tint\t" + std::string(4100, 'x'),
+         {{1, 1, "この行は4096バイトを超えているため、先頭の4096バイトだけが読まれます"},
+          {1, 1, "この行の空でない列は4つですが、列の並び順は3列です"}}},
+        {"ignored columns count",
+         Sjis("a\tignored\tA\tint"),
+         {},
+         [](GenerationSettings& s) {
+             s.DocStyle = {Sjis("項目名"), Sjis("無視データ"), Sjis("説明"), Sjis("データ型")};
+         }},
+    });
+}
+
+TEST(CheckSource, DescriptionsThatWouldEndTheJavadoc) {
+    ExpectFindings({
+        {"*/ in the description",
+         Sjis("a\tx*/y\tint"),
+         {{1, 3, "説明「x*/y」に「*/」があります（コメントには「*&#47;」と書かれます）"}}},
+        {"column after a Japanese name",
+         Sjis("住所\t説明*/\tString"),
+         {{1, 4, "説明「説明*/」に「*/」があります（コメントには「*&#47;」と書かれます）"}}},
+        {"stars and slashes apart are fine", Sjis("a\t2026/12/16 * 3\tint"), {}},
+    });
+}
+
+// Lines are counted as the generator cuts them, at CR LF, a lone LF or a lone CR; findings come in
+// line order and, within a line, in column order.
+TEST(CheckSource, LinesAndColumnsWhereEditorsJump) {
+    ExpectFindings({
+        {"every kind of line break, empty lines counted",
+         Sjis("\r\n\na\tA\tint\r1b\tB\tint\n\rc-d\tC\tint"),
+         {{4, 1, "項目名「1b」は「1」で始まっているため、Javaの名前になりません"},
+          {6, 1, "項目名「c-d」に、Javaの名前に使えない文字 「-」 があります"}}},
+        {"several findings of one row by column",
+         Sjis("x-y\ta*/\tstring"),
+         {{1, 1, "項目名「x-y」に、Javaの名前に使えない文字 「-」 があります"},
+          {1, 5, "説明「a*/」に「*/」があります（コメントには「*&#47;」と書かれます）"},
+          {1, 9, "データ型「string」は型の表にないため、型は「その他」になります"}}},
+    });
+}
+
+// pelmora-gen hands the rows on in parts cut after line breaks: lines go on counting and names
+// are compared across parts.
+TEST(SourceChecker, PartsGiveWhatTheWholeGives) {
+    const GenerationSettings s = DefaultSettings();
+    const std::string rows = Sjis("a\tA\tint\r\n1b\tB\tint\r\n\r\na\tC\tint\nc\tD\tstring\rd\tE\tint");
+    const std::vector<Finding> whole = CheckSource(s, rows);
+    ASSERT_EQ(whole.size(), 3u) << Describe(whole);
+    for (std::size_t cut = 0; cut < rows.size(); ++cut) {
+        if (cut > 0 && rows[cut - 1] != '\n')
+            continue;
+        SourceChecker checker(s);
+        checker.Add(std::string_view(rows).substr(0, cut));
+        checker.Add(std::string_view(rows).substr(cut));
+        EXPECT_EQ(Describe(checker.Findings()), Describe(whole)) << "cut at " << cut;
+    }
+}
+
+} // namespace
+} // namespace pelmora
