@@ -39,7 +39,9 @@ QString FiveMegabytesOfRows() {
     QString text;
     text.reserve(5'600'000);
     for (int i = 0; i < 70000; ++i) {
-        text += QStringLiteral("item%1\t顧客の郵便番号を入れる欄（半角数字%1）\t%2\t備考\n").arg(i).arg(types[i % 5]);
+        text += QStringLiteral("item%1\t顧客の郵便番号を入れる欄（半角数字%1）\t%2\t備考\n")
+                    .arg(i)
+                    .arg(types[i % 5]);
     }
     return text;
 }
