@@ -30,6 +30,7 @@ const QList<ControlText>& allTexts() {
              "　　・setメソッド　パラメタ値代入仕様",
              "　　・setメソッド　パラメタ名命名規約",
              "　　・データ型と初期値",
+             "　　・get/setメソッド名",
          }},
         {"Label3", {"メンバ宣言部、getメソッド、setメソッドのソースを作成する時に追加するコメントです。"}},
         {"Label4", {"キーワードとして、[項目名]、[データ型]、[説明]と[パラメタ名]を埋め込むことができます。"}},
@@ -135,6 +136,24 @@ const QList<ControlText>& allTexts() {
              "なお、仕様書の中にデータ型が含まれていない場合、生成したソースのデータ型が",
              "必要な部分には、\"[データ型]\"という文字列を埋め込みます。",
          }},
+        {"memMethodName",
+         {
+             "getメソッドとsetメソッドの名前の付け方を、以下の２パターンから選択できます。",
+             "",
+             "　　・項目名のまま",
+             "　　　\"get\"、\"set\"の後に、項目名を書いてあるとおりに続けます。",
+             "　　　例えば、項目名が \"eMail\" の場合は geteMail、seteMail になります。",
+             "",
+             "　　・JavaBeans規約",
+             "　　　\"get\"、\"set\"の後に、項目名の先頭の文字を大文字にして続けます。",
+             "　　　データ型が boolean の項目のgetメソッドは、\"get\"の代わりに\"is\"で始めます。",
+             "　　　JSPのEL式、Jackson、MyBatisなど、JavaBeans規約でメソッドを探すフレームワークで",
+             "　　　使うBeanの場合は、こちらを選択してください。",
+             "　　　例えば、項目名が \"eMail\" の場合は getEMail、setEMail に、",
+             "　　　boolean の項目 \"active\" の場合は isActive、setActive になります。",
+             "",
+             "どちらの場合も、メンバ名、パラメタ名とコメントは変わりません。",
+         }},
     };
     // clang-format on
     return texts;
@@ -164,6 +183,7 @@ QStringList methodSubTopics() {
         QStringLiteral("setメソッド 代入仕様"),
         QStringLiteral("setメソッド パラメタ名命名規約"),
         QStringLiteral("データ型と初期値"),
+        QStringLiteral("get/setメソッド名"),
     };
 }
 

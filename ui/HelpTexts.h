@@ -9,7 +9,7 @@ namespace HelpTexts {
 QString caption();
 QString treeLabel();
 
-// The topic tree: the three top-level topics and the six sub-topics of the first one, in order.
+// The topic tree: the three top-level topics and the sub-topics of the first one, in order.
 QStringList topTopics();
 QStringList methodSubTopics();
 

@@ -324,6 +324,7 @@ void THelpForm::CreateMethod02Page(QWidget* contents) {
     memSetMethod = makeTextArea(pnlMethod02, "memSetMethod", 12, 8, 485, 185);
     memParameter = makeTextArea(pnlMethod02, "memParameter", 12, 8, 485, 185);
     memDataType = makeTextArea(pnlMethod02, "memDataType", 12, 8, 485, 269);
+    memMethodName = makeTextArea(pnlMethod02, "memMethodName", 12, 8, 485, 213);
 }
 
 // Text areas and pictures have no label of their own: assistive technology names them after the
@@ -339,6 +340,7 @@ void THelpForm::NameForAssistiveTechnology() {
         {memSetMethod, sub.value(3)},
         {memParameter, sub.value(4)},
         {memDataType, sub.value(5)},
+        {memMethodName, sub.value(6)},
         {imgList01, QStringLiteral("仕様書のサンプル")},
         {Image2, QStringLiteral("コピーする範囲を選択した仕様書のサンプル")},
         {Image3, QStringLiteral("仕様書のデータを貼り付けたソース作成元")},
@@ -436,6 +438,7 @@ void THelpForm::ShowMethodTopic(int Index) {
     memSetMethod->setVisible(Index == 3);
     memParameter->setVisible(Index == 4);
     memDataType->setVisible(Index == 5);
+    memMethodName->setVisible(Index == 6);
     FitScrollRange();
 }
 

@@ -58,6 +58,7 @@ class THelpForm : public QWidget {
     QTextEdit* memSetMethod = nullptr;
     QTextEdit* memParameter = nullptr;
     QTextEdit* memDataType = nullptr;
+    QTextEdit* memMethodName = nullptr;
 
     void FormCreate();
     void TreeViewChange(QTreeWidgetItem* Node);

@@ -28,6 +28,7 @@
 
 #include "JavaImports.h"
 #include "SettingsFile.h"
+#include "SourceChecks.h"
 #include "SourceGenerator.h"
 #include "TByteLimitEdit.h"
 #include "THelpForm.h"
@@ -335,6 +336,14 @@ void TMainForm::BuildMethodPage() {
     connect(edtParamTxt01, &QLineEdit::textChanged, this, &TMainForm::edtParamTxt01Change);
     connect(edtParamTxt02, &QLineEdit::textChanged, this, &TMainForm::edtParamTxt02Change);
 
+    // Right column, under the naming rule of the parameter: how the methods themselves are named.
+    rgMethodNameType =
+        new TRadioGroup(QStringLiteral("get/setメソッド名"),
+                        {QStringLiteral("項目名のまま"), QStringLiteral("JavaBeans規約")}, tabMethod);
+    rgMethodNameType->setObjectName(QStringLiteral("rgMethodNameType"));
+    rgMethodNameType->setGeometry(287, 260, 242, 64);
+    connect(rgMethodNameType, &TRadioGroup::itemIndexChanged, this, &TMainForm::rgMethodNameTypeClick);
+
     setTabOrder(lstSelect1, btnRight);
     setTabOrder(btnRight, btnLeft);
     setTabOrder(btnLeft, lstSelect2);
@@ -507,6 +516,38 @@ void TMainForm::PageControlChange(int index) {
     m_actAllClear->setEnabled(inputPage);
 }
 
+void TMainForm::SelectPasteLine(int line) {
+    // Lines are counted as the rows are cut: at CR LF, a lone LF or a lone CR.
+    const QString text = ui::AreaText(memPaste);
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (int current = 1; current < line && start < size; ++start) {
+        const QChar c = text[start];
+        if (c == QLatin1Char('\r') && start + 1 < size && text[start + 1] == QLatin1Char('\n')) {
+            ++start;
+        }
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            ++current;
+        }
+    }
+    qsizetype end = start;
+    while (end < size && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n')) {
+        ++end;
+    }
+    ShowPage(tabSource);
+    QTextCursor cursor(memPaste->document());
+    cursor.setPosition(static_cast<int>(start));
+    cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    memPaste->setTextCursor(cursor);
+    memPaste->ensureCursorVisible();
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    memPaste->setFocus(Qt::OtherFocusReason);
+}
+
 void TMainForm::ShowPage(QWidget* page) {
     PageControl->setCurrentWidget(page);
     // The tab widget reports program changes too, but the rule must hold even when it does not.
@@ -610,6 +651,7 @@ void TMainForm::ReportIncompleteSource() {
 struct MadeSource {
     pelmora::GeneratedSource blocks;
     std::vector<std::string> imports;
+    std::vector<pelmora::Finding> findings;
     QString member, constructor, getSet;
     bool failed = false; // memory ran out outside the generator's own entries
 };
@@ -624,6 +666,7 @@ std::shared_ptr<MadeSource> MakeSource(
     try {
         made->blocks = generate ? generate(settings, input) : pelmora::GenerateSource(settings, input);
         made->imports = pelmora::ImportsFor(pelmora::UsedDataTypes(settings, input));
+        made->findings = pelmora::CheckSource(settings, input);
         made->member = TSrcForm::BlockText(made->blocks.memMember);
         made->constructor = TSrcForm::BlockText(made->blocks.memConstructor);
         made->getSet = TSrcForm::BlockText(made->blocks.memGetSet);
@@ -729,6 +772,10 @@ bool TMainForm::FillSrcForm(TSrcForm* target, MadeSource& made, const pelmora::G
                 m_classPackage = std::move(p);
             }
         });
+        // The checks read the very rows and settings the source was made from, so a finding's line
+        // is a line of what the input page held for this run.
+        target->SetFindings(made.findings);
+        connect(target, &TSrcForm::findingActivated, this, &TMainForm::SelectPasteLine);
         return made.blocks.complete;
     } catch (const std::exception&) {
         // Memory ran out outside the generator's own entries (showing the blocks, the class page).
@@ -832,6 +879,7 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
     s.Separate = static_cast<pelmora::SeparatorStyle>(std::max(0, grpSeparateStyle->itemIndex()));
     s.Scope = static_cast<pelmora::ScopeStyle>(std::max(0, grpScopeStyle->itemIndex()));
     s.NullCase = static_cast<pelmora::NullCaseRule>(std::max(0, grpSetMethod->itemIndex()));
+    s.MethodNameType = static_cast<pelmora::MethodNaming>(std::max(0, rgMethodNameType->itemIndex()));
     s.ParamNameType =
         rdoFixName->isChecked() ? pelmora::ParamNaming::FixedName : pelmora::ParamNaming::PrefixAndSuffix;
     if (!read(edtFixName->text(), s.FixName, edtFixName, QStringLiteral("固定名")) ||
@@ -935,6 +983,7 @@ void TMainForm::ShowSettings(const pelmora::GenerationSettings& s,
     grpSeparateStyle->setItemIndex(s.Separate == pelmora::SeparatorStyle::Comma ? 1 : 0);
     grpScopeStyle->setItemIndex(s.Scope == pelmora::ScopeStyle::BraceAfterHead ? 1 : 0);
     grpSetMethod->setItemIndex(s.NullCase == pelmora::NullCaseRule::AssignAlways ? 1 : 0);
+    rgMethodNameType->setItemIndex(s.MethodNameType == pelmora::MethodNaming::JavaBeans ? 1 : 0);
     if (s.ParamNameType == pelmora::ParamNaming::FixedName) {
         rdoFixName->setChecked(true);
         rdoFixNameClick();
@@ -1062,6 +1111,9 @@ void TMainForm::grpScopeStyleClick() {
     FModified = true;
 }
 void TMainForm::grpSetMethodClick() {
+    FModified = true;
+}
+void TMainForm::rgMethodNameTypeClick() {
     FModified = true;
 }
 void TMainForm::edtFixNameChange() {

@@ -100,6 +100,7 @@ class TMainForm : public QWidget {
     TRadioGroup* grpSeparateStyle = nullptr;
     TRadioGroup* grpScopeStyle = nullptr;
     TRadioGroup* grpSetMethod = nullptr;
+    TRadioGroup* rgMethodNameType = nullptr;
     QGroupBox* grpDataType = nullptr;
     TStringGrid* StringGrid = nullptr;
     QGroupBox* grpParameter = nullptr;
@@ -175,6 +176,7 @@ class TMainForm : public QWidget {
     void grpSeparateStyleClick();
     void grpScopeStyleClick();
     void grpSetMethodClick();
+    void rgMethodNameTypeClick();
     void rdoFixNameClick();
     void edtFixNameChange();
     void rdoChgNameClick();
@@ -228,6 +230,9 @@ class TMainForm : public QWidget {
     void ShowReadFailure(const ReadFailure& failure, const QString& action = QStringLiteral("ソース作成"));
     bool ReadInput(std::string& input, ReadFailure* failure);
     void OpenSheetFile(const QString& path);
+    // Selects line `line` (1-based) of the input page whole and brings the window forward with
+    // that page in front: where a finding of the generated-source window points.
+    void SelectPasteLine(int line);
 
     QAction* m_actOpenIni = nullptr;
     QAction* m_actSaveIni = nullptr;

@@ -10,9 +10,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -20,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Accessibility.h"
 #include "FileAccess.h"
@@ -167,9 +170,65 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     spl002 = splitter->handle(2);
     spl002->setObjectName(QStringLiteral("spl002"));
 
+    // Under the areas of both pages: the findings concern the rows, whichever page shows them.
+    pnlFindings = new QWidget(this);
+    pnlFindings->setObjectName(QStringLiteral("pnlFindings"));
+    auto* findings = new QVBoxLayout(pnlFindings);
+    findings->setContentsMargins(4, 3, 4, 4);
+    findings->setSpacing(2);
+    lblFindings = new QLabel(pnlFindings);
+    lblFindings->setObjectName(QStringLiteral("lblFindings"));
+    lstFindings = new QListWidget(pnlFindings);
+    lstFindings->setObjectName(QStringLiteral("lstFindings"));
+    lstFindings->setAccessibleName(QStringLiteral("指摘事項"));
+    lstFindings->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstFindings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lblFindings->setBuddy(lstFindings);
+    findings->addWidget(lblFindings);
+    findings->addWidget(lstFindings);
+    layout->addWidget(pnlFindings);
+    pnlFindings->hide();
+    connect(lstFindings, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        if (item) {
+            emit findingActivated(item->data(Qt::UserRole).toInt());
+        }
+    });
+
     setTabOrder(memMember, memConstructor);
     setTabOrder(memConstructor, memGetSet);
+    setTabOrder(memGetSet, lstFindings);
     UpdateClass();
+}
+
+void TSrcForm::SetFindings(const std::vector<pelmora::Finding>& findings) {
+    lstFindings->clear();
+    for (const pelmora::Finding& finding : findings) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1行目 %2文字目：%3")
+                                             .arg(finding.Line)
+                                             .arg(finding.Column)
+                                             .arg(ui::FromCp932(finding.Message)),
+                                         lstFindings);
+        item->setData(Qt::UserRole, finding.Line);
+        // A long message runs past the list's width: the whole entry shows as its tip.
+        item->setToolTip(item->text());
+    }
+    lblFindings->setText(QStringLiteral("指摘事項(&F)（%1件）").arg(findings.size()));
+    if (findings.empty()) {
+        if (!pnlFindings->isHidden()) {
+            pnlFindings->hide();
+            resize(width(), height() - pnlFindings->sizeHint().height());
+        }
+        return;
+    }
+    lstFindings->setCurrentRow(0);
+    // Up to five entries show at once, more scroll; room is kept for the scroll bar a long entry
+    // brings, so that it never hides the last entry.
+    const int rows = static_cast<int>(std::min<std::size_t>(findings.size(), 5));
+    const int grown = pnlFindings->isHidden() ? 0 : pnlFindings->sizeHint().height();
+    lstFindings->setFixedHeight(rows * lstFindings->sizeHintForRow(0) + 2 * lstFindings->frameWidth() +
+                                lstFindings->horizontalScrollBar()->sizeHint().height());
+    pnlFindings->show();
+    resize(width(), height() - grown + pnlFindings->sizeHint().height());
 }
 
 QWidget* TSrcForm::BuildClassPage() {

@@ -8,12 +8,15 @@
 
 #include "ClassGenerator.h"
 #include "GenerationSettings.h"
+#include "SourceChecks.h"
 #include "SourceGenerator.h"
 
 class Prompts;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -63,6 +66,10 @@ class TSrcForm : public QWidget {
     QPushButton* btnSaveClass = nullptr;
     QLabel* lblClassStatus = nullptr; // why the class cannot be made, while it cannot
     QPlainTextEdit* memClass = nullptr;
+    // What the checks found in the rows, under the areas; hidden when they found nothing.
+    QWidget* pnlFindings = nullptr;
+    QLabel* lblFindings = nullptr;
+    QListWidget* lstFindings = nullptr;
 
     // Where error boxes and the save dialog go (the main window's prompts).
     void SetPrompts(Prompts* prompts) { m_prompts = prompts; }
@@ -83,6 +90,10 @@ class TSrcForm : public QWidget {
     // texts of a large result, so that the window only has to take them.
     static QString BlockText(const std::string& bytes);
 
+    // Lists the findings of the run's rows, or hides the list when there are none. The window grows
+    // by the list the first time it is shown, so the areas keep their heights.
+    void SetFindings(const std::vector<pelmora::Finding>& findings);
+
     // Centres the window over `over` (the main window's frame).
     void PlaceOver(const QWidget* over);
 
@@ -101,6 +112,9 @@ class TSrcForm : public QWidget {
   signals:
     // A class file was saved with this class name and package: the next window proposes them.
     void classFileSaved(const QString& name, const QString& package);
+    // A finding was activated (double-click or Enter): the user wants to see this line (1-based)
+    // of the rows.
+    void findingActivated(int line);
 
   private:
     void CopyArea(QPlainTextEdit* area);

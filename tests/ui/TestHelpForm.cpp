@@ -23,9 +23,9 @@ namespace {
 const QString W = QStringLiteral("\u3000");
 
 const QStringList kPages = {"pnlMethod01", "pnlComment", "pnlSource", "pnlMethod02"};
-const QStringList kMethod02Elements = {"imgList01",    "imgList02",   "lblList01", "lblList02",
-                                       "lblList03",    "memSeparate", "memScope",  "memSetMethod",
-                                       "memParameter", "memDataType"};
+const QStringList kMethod02Elements = {"imgList01",    "imgList02",   "lblList01",    "lblList02",
+                                       "lblList03",    "memSeparate", "memScope",     "memSetMethod",
+                                       "memParameter", "memDataType", "memMethodName"};
 const QStringList kSubTopic0Elements = {"imgList01", "imgList02", "lblList01", "lblList02", "lblList03"};
 
 // Visibility as the window itself sets it, whether or not the window is on screen yet.
@@ -110,7 +110,8 @@ class TestHelpForm : public QObject {
                                        "スコープ形式",
                                        "setメソッド 代入仕様",
                                        "setメソッド パラメタ名命名規約",
-                                       "データ型と初期値"};
+                                       "データ型と初期値",
+                                       "get/setメソッド名"};
         QTreeWidgetItem* first = tree->topLevelItem(0);
         QCOMPARE(first->childCount(), int(subTopics.size()));
         for (int i = 0; i < first->childCount(); ++i) {
@@ -138,6 +139,7 @@ class TestHelpForm : public QObject {
             {"memSetMethod", "setメソッド 代入仕様"},
             {"memParameter", "setメソッド パラメタ名命名規約"},
             {"memDataType", "データ型と初期値"},
+            {"memMethodName", "get/setメソッド名"},
         };
         for (const auto& [name, accessibleName] : expected) {
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control(name));
@@ -166,7 +168,7 @@ class TestHelpForm : public QObject {
             showAndWait();
         }
         QVERIFY(control("pnlMethod01")->isVisible());
-        QVERIFY(!form->TreeView->visualItemRect(form->TreeView->topLevelItem(0)->child(5)).isEmpty());
+        QVERIFY(!form->TreeView->visualItemRect(form->TreeView->topLevelItem(0)->child(6)).isEmpty());
     }
 
     // Each row walks the tree through some topics and names the page and the elements of
@@ -197,6 +199,11 @@ class TestHelpForm : public QObject {
             << "pnlMethod02" << QStringList{"memParameter"};
         QTest::newRow("data types") << QStringList{"データ型と初期値"} << "データ型と初期値"
                                     << "pnlMethod02" << QStringList{"memDataType"};
+        QTest::newRow("method names") << QStringList{"get/setメソッド名"} << "get/setメソッド名"
+                                      << "pnlMethod02" << QStringList{"memMethodName"};
+        QTest::newRow("column order after method names")
+            << QStringList{"get/setメソッド名", "仕様書項目の並び"} << "仕様書項目の並び"
+            << "pnlMethod02" << kSubTopic0Elements;
         QTest::newRow("column order after data types")
             << QStringList{"データ型と初期値", "仕様書項目の並び"} << "仕様書項目の並び"
             << "pnlMethod02" << kSubTopic0Elements;
@@ -240,6 +247,7 @@ class TestHelpForm : public QObject {
             {"setメソッド 代入仕様", "pnlMethod02", {"memSetMethod"}},
             {"setメソッド パラメタ名命名規約", "pnlMethod02", {"memParameter"}},
             {"データ型と初期値", "pnlMethod02", {"memDataType"}},
+            {"get/setメソッド名", "pnlMethod02", {"memMethodName"}},
             {"コメント規約", "pnlComment", {}},
             {"ソース作成元", "pnlSource", {}},
         };
@@ -364,6 +372,7 @@ class TestHelpForm : public QObject {
                                           W + W + "・setメソッド" + W + "パラメタ値代入仕様",
                                           W + W + "・setメソッド" + W + "パラメタ名命名規約",
                                           W + W + "・データ型と初期値",
+                                          W + W + "・get/setメソッド名",
                                       };
         QTest::newRow("Label3") << "Label3"
                                 << QStringList{
@@ -513,6 +522,28 @@ class TestHelpForm : public QObject {
                    "タ型が",
                    "必要な部分には、\"[データ型]\"という文字列を埋め込みます。",
                };
+        QTest::newRow("memMethodName")
+            << "memMethodName"
+            << QStringList{
+                   "getメソッドとsetメソッドの名前の付け方を、以下の" + QString(QChar(0xFF12)) +
+                       "パターンから選択できます。",
+                   "",
+                   W + W + "・項目名のまま",
+                   W + W + W + "\"get\"、\"set\"の後に、項目名を書いてあるとおりに続けます。",
+                   W + W + W + "例えば、項目名が \"eMail\" の場合は geteMail、seteMail になります。",
+                   "",
+                   W + W + "・JavaBeans規約",
+                   W + W + W + "\"get\"、\"set\"の後に、項目名の先頭の文字を大文字にして続けます。",
+                   W + W + W +
+                       "データ型が boolean の項目のgetメソッドは、\"get\"の代わりに\"is\"で始めます。",
+                   W + W + W +
+                       "JSPのEL式、Jackson、MyBatisなど、JavaBeans規約でメソッドを探すフレームワークで",
+                   W + W + W + "使うBeanの場合は、こちらを選択してください。",
+                   W + W + W + "例えば、項目名が \"eMail\" の場合は getEMail、setEMail に、",
+                   W + W + W + "boolean の項目 \"active\" の場合は isActive、setActive になります。",
+                   "",
+                   "どちらの場合も、メンバ名、パラメタ名とコメントは変わりません。",
+               };
     }
 
     void helpTexts() {
@@ -538,7 +569,7 @@ class TestHelpForm : public QObject {
     void textAreasAreReadOnlySelectableAndCopyable() {
         showAndWait();
         const QStringList areas = {"memMethod",    "memComment",   "memSeparate", "memScope",
-                                   "memSetMethod", "memParameter", "memDataType"};
+                                   "memSetMethod", "memParameter", "memDataType", "memMethodName"};
         for (const QString& name : areas) {
             auto* area = control<QTextEdit>(name);
             QVERIFY2(area->isReadOnly(), qPrintable(name));
@@ -569,7 +600,8 @@ class TestHelpForm : public QObject {
         const QStringList topics = {
             "仕様書形式・規約", "仕様書項目の並び",     "区切り方",
             "スコープ形式",     "setメソッド 代入仕様", "setメソッド パラメタ名命名規約",
-            "データ型と初期値", "コメント規約",         "ソース作成元"};
+            "データ型と初期値", "get/setメソッド名",    "コメント規約",
+            "ソース作成元"};
         for (const QString& text : topics) {
             select(text);
             const QString pageName = shownPages().value(0);

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "Cp932.h"
 #include "GenerationSettings.h"
 #include "MainFormTest.h"
+#include "SourceChecks.h"
 #include "SourceGenerator.h"
 #include "TMainForm.h"
 #include "TSrcForm.h"
@@ -155,6 +157,10 @@ class TestLargeInput : public MainFormTest {
                                                    .arg(want.size())));
         }
         QVERIFY(TSrcForm::AreaText(src->memConstructor).endsWith(QStringLiteral("\titem69999 = null;\n")));
+        // The rows' findings are made on the worker too ("文字列" is no type the table knows).
+        const std::size_t findings = pelmora::CheckSource(pelmora::DefaultSettings(), sjis).size();
+        QVERIFY(findings > 0);
+        QCOMPARE(static_cast<std::size_t>(src->lstFindings->count()), findings);
         QVERIFY(f->findChildren<QThread*>().isEmpty());
     }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <new>
 
 #include "MainFormTest.h"
+#include "SourceChecks.h"
 #include "TByteLimitEdit.h"
 #include "THelpForm.h"
 #include "TMainForm.h"
@@ -26,6 +28,7 @@
 #include "TSrcForm.h"
 #include "TStringGrid.h"
 #include "UiTestUtil.h"
+#include "UiText.h"
 
 namespace {
 
@@ -79,14 +82,14 @@ class TestMainForm : public MainFormTest {
         QVERIFY(!f->PageControl->tabIcon(2).pixmap(16, 16).isNull());
         // Every control is found by its name.
         for (const char* name :
-             {"MainToolBar",      "btnOpenIni",       "btnSaveIni",    "btnSep01",     "btnOpenSheet",
-              "btnPaste",         "btnAllClear",      "btnSep02",      "btnMakeSrc",   "btnSep03",
-              "btnHelp",          "PageControl",      "tabMethod",     "tabComment",   "tabSource",
-              "grpDocStyle",      "lstSelect1",       "lstSelect2",    "btnRight",     "btnLeft",
-              "grpSeparateStyle", "grpScopeStyle",    "grpSetMethod",  "grpDataType",  "StringGrid",
-              "grpParameter",     "rdoFixName",       "edtFixName",    "rdoChgName",   "edtParamTxt01",
-              "lblParam",         "edtParamTxt02",    "memMember",     "memGetMethod", "memSetMethod",
-              "memPaste",         "lblCommentMember", "lblCommentGet", "lblCommentSet"}) {
+             {"MainToolBar",      "btnOpenIni",    "btnSaveIni",       "btnSep01",      "btnOpenSheet",
+              "btnPaste",         "btnAllClear",   "btnSep02",         "btnMakeSrc",    "btnSep03",
+              "btnHelp",          "PageControl",   "tabMethod",        "tabComment",    "tabSource",
+              "grpDocStyle",      "lstSelect1",    "lstSelect2",       "btnRight",      "btnLeft",
+              "grpSeparateStyle", "grpScopeStyle", "grpSetMethod",     "grpDataType",   "StringGrid",
+              "rgMethodNameType", "grpParameter",  "rdoFixName",       "edtFixName",    "rdoChgName",
+              "edtParamTxt01",    "lblParam",      "edtParamTxt02",    "memMember",     "memGetMethod",
+              "memSetMethod",     "memPaste",      "lblCommentMember", "lblCommentGet", "lblCommentSet"}) {
             QVERIFY2(f->findChild<QWidget*>(QString::fromLatin1(name)), name);
         }
     }
@@ -459,6 +462,92 @@ class TestMainForm : public MainFormTest {
             expected = f->findChild<QWidget*>(focus);
         }
         QCOMPARE(QApplication::focusWidget(), expected);
+    }
+
+    // The make-source command checks the rows it generates from. A row the compiler would refuse is
+    // listed under the areas with the count in the title, and activating its entry selects that
+    // row whole on the input page, with the main window in front.
+    void findingsPointAtTheirRow_data() {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("badLine");
+        QTest::addColumn<QString>("badRow");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("name starts with a digit, Enter")
+            << QStringLiteral("Address\t住所\tString\n1abc\t番号\tint\nTEL\t電話\tString\n") << 2
+            << QStringLiteral("1abc\t番号\tint") << false;
+        QTest::newRow("keyword on the last line, double-click")
+            << QStringLiteral("Address\t住所\tString\nTEL\t電話\tString\nclass\t区分\tint") << 3
+            << QStringLiteral("class\t区分\tint") << true;
+        QTest::newRow("same name twice, CR LF rows")
+            << QStringLiteral("Address\t住所\tString\r\nTEL\t電話\tString\r\nAddress\t住所2\tString\r\n") << 3
+            << QStringLiteral("Address\t住所2\tString") << false;
+    }
+    void findingsPointAtTheirRow() {
+        QFETCH(QString, rows);
+        QFETCH(int, badLine);
+        QFETCH(QString, badRow);
+        QFETCH(bool, doubleClick);
+        TMainForm* f = Start();
+        f->memPaste->setPlainText(rows);
+        f->PageControl->setCurrentWidget(f->tabSource);
+        f->btnMakeSrc->click();
+        QCOMPARE(f->SrcForms().size(), 1);
+        TSrcForm* src = f->SrcForms().last();
+        QVERIFY(QTest::qWaitForWindowExposed(src));
+
+        std::string input;
+        QVERIFY(ui::MemoToCp932(f->memPaste->toPlainText(), input));
+        const std::vector<pelmora::Finding> expected =
+            pelmora::CheckSource(pelmora::DefaultSettings(), input);
+        QVERIFY(!expected.empty());
+        QVERIFY(src->pnlFindings->isVisible());
+        QCOMPARE(src->lblFindings->text(), QStringLiteral("指摘事項(&F)（%1件）").arg(expected.size()));
+        QCOMPARE(src->lstFindings->count(), int(expected.size()));
+        // The areas keep their heights: the window grew by the list.
+        QCOMPARE(src->pnlMember->height(), 105);
+        QListWidgetItem* bad = nullptr;
+        for (int i = 0; i < src->lstFindings->count(); ++i) {
+            QListWidgetItem* item = src->lstFindings->item(i);
+            QVERIFY(item->text().contains(QStringLiteral("%1行目").arg(item->data(Qt::UserRole).toInt())));
+            if (item->data(Qt::UserRole).toInt() == badLine && !bad) {
+                bad = item;
+            }
+        }
+        QVERIFY(bad);
+
+        // The user has moved on: another page in front, the caret elsewhere, the source window active.
+        f->PageControl->setCurrentWidget(f->tabMethod);
+        f->memPaste->moveCursor(QTextCursor::Start);
+        src->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(src));
+        src->lstFindings->setFocus();
+        src->lstFindings->setCurrentItem(bad);
+        if (doubleClick) {
+            // Through the window, which gets the press and release before the double click, as
+            // from a real mouse; the widget overload sends the double click alone.
+            const QPoint at =
+                src->lstFindings->viewport()->mapTo(src, src->lstFindings->visualItemRect(bad).center());
+            QTest::mouseDClick(src->windowHandle(), Qt::LeftButton, {}, at);
+        } else {
+            QTest::keyClick(src->lstFindings, Qt::Key_Return);
+        }
+        QCOMPARE(f->PageControl->currentWidget(), f->tabSource);
+        QCOMPARE(f->memPaste->textCursor().selectedText(), badRow);
+        QTRY_VERIFY(f->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), f->memPaste);
+        QVERIFY(!f->Modified());
+    }
+
+    void cleanRowsShowNoFindings() {
+        TMainForm* f = Start();
+        f->memPaste->setPlainText(QStringLiteral("Address\t住所\tString\n住所2\t住所\tString\n_x\tx\tint\n"));
+        f->btnMakeSrc->click();
+        TSrcForm* src = f->SrcForms().last();
+        QVERIFY(QTest::qWaitForWindowExposed(src));
+        QCOMPARE(src->lstFindings->count(), 0);
+        QVERIFY(src->pnlFindings->isHidden());
+        // The window has the size of one without a list: nothing but the areas below the tabs.
+        QCOMPARE(src->stkSrc->geometry().bottom(), src->rect().bottom());
     }
 
     void tabTypesATabInTheInputAndTemplates() {

@@ -187,6 +187,9 @@ const QList<TestSettingsEditing::Action>& TestSettingsEditing::Actions() {
          [](TMainForm* f) { f->grpSeparateStyle->item(0)->click(); }},
         {"pick the other brace style", true, [](TMainForm* f) { f->grpScopeStyle->item(0)->click(); }},
         {"pick the other null policy", true, [](TMainForm* f) { f->grpSetMethod->item(0)->click(); }},
+        {"pick JavaBeans method names", true, [](TMainForm* f) { f->rgMethodNameType->item(1)->click(); }},
+        {"pick the selected method naming again", false,
+         [](TMainForm* f) { f->rgMethodNameType->item(0)->click(); }},
         {"click the selected naming rule", false, [](TMainForm* f) { f->rdoChgName->click(); }},
         {"type in the prefix", true,
          [](TMainForm* f) {

@@ -328,6 +328,7 @@ class TestSettingsFile : public MainFormTest {
         f->grpSeparateStyle->item(1)->click();
         f->grpScopeStyle->item(0)->click();
         f->grpSetMethod->item(0)->click();
+        f->rgMethodNameType->item(1)->click();
         f->rdoFixName->click();
         f->edtFixName->setFocus();
         f->edtFixName->selectAll();
@@ -373,6 +374,55 @@ class TestSettingsFile : public MainFormTest {
         QVERIFY(!a.memGetSet.empty());
         QVERIFY(a.memMember == b.memMember && a.memConstructor == b.memConstructor &&
                 a.memGetSet == b.memGetSet);
+    }
+
+    // The method naming is stored with the settings and decides the get and set names the window
+    // generates; a file without it keeps the names as written.
+    void methodNamingGoesThroughTheSettingsFile() {
+        TMainForm* f = Start();
+        QCOMPARE(f->rgMethodNameType->title(), QStringLiteral("get/setメソッド名"));
+        QCOMPARE(f->rgMethodNameType->item(0)->text(), QStringLiteral("項目名のまま"));
+        QCOMPARE(f->rgMethodNameType->item(1)->text(), QStringLiteral("JavaBeans規約"));
+        QCOMPARE(f->rgMethodNameType->itemIndex(), 0);
+        const QString rows = QStringLiteral("eMail\tメール\tString\nactive\t有効\tboolean\n");
+        const auto getSet = [rows](TMainForm* form) {
+            form->memPaste->setPlainText(rows);
+            form->btnMakeSrc->click();
+            return TSrcForm::AreaText(form->SrcForms().last()->memGetSet);
+        };
+        QString asWritten = getSet(f);
+        QVERIFY(asWritten.contains(QStringLiteral(" geteMail(")));
+        QVERIFY(asWritten.contains(QStringLiteral(" getactive(")));
+
+        f->rgMethodNameType->item(1)->click();
+        QVERIFY(f->Modified());
+        const QString javaBeans = getSet(f);
+        for (const char* name : {" getEMail(", " setEMail(", " isActive(", " setActive("}) {
+            QVERIFY2(javaBeans.contains(QLatin1String(name)), name);
+        }
+        QVERIFY(!javaBeans.contains(QStringLiteral("geteMail")));
+
+        const QString saved = Path(QStringLiteral("beans.ini"));
+        m_prompts->saveNames = {saved};
+        f->btnSaveIni->click();
+        QVERIFY(m_prompts->errors().isEmpty());
+        QVERIFY(ReadIni(saved).contains(QStringLiteral("\r\nMethodNameType=1\r\n")));
+        ScriptedPrompts prompts2;
+        StartOptions options;
+        options.settingsPath = saved;
+        TMainForm second(&prompts2, options);
+        QCOMPARE(second.rgMethodNameType->itemIndex(), 1);
+        QVERIFY(!second.Modified());
+        QCOMPARE(getSet(&second), javaBeans);
+
+        // A file written before the setting existed: the names as written.
+        const QString old = Path(QStringLiteral("old.ini"));
+        WriteIni(old, kSample);
+        m_prompts->openNames = {old};
+        QCOMPARE(f->rgMethodNameType->itemIndex(), 1);
+        f->btnOpenIni->click();
+        QCOMPARE(f->IniFilePath(), old);
+        QCOMPARE(f->rgMethodNameType->itemIndex(), 0);
     }
 
     // The class template is edited on its own page and stored with the settings; the class name
