@@ -5,12 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "FileAccess.h"
 #include "GenerationSettings.h"
 #include "IniFile.h"
 #include "SettingsFile.h"
@@ -58,17 +60,40 @@ void BM_LoadSettingsFile(benchmark::State& state) {
 BENCHMARK(BM_LoadSettingsFile)->Unit(benchmark::kMicrosecond);
 
 // A whole save: read the old file, assemble the new one, write a temporary file, fsync, rename.
+// Arg 1 leaves out the fsync alone, so that the two lines side by side show what the save costs
+// besides the disk's flush; BM_FsyncOnly shows the flush of a file of the same size by itself.
 void BM_SaveSettingsFile(benchmark::State& state) {
+    const bool withFsync = state.range(0) != 0;
     const fs::path file = BenchDir() / "save.ini";
     const pelmora::GenerationSettings s = pelmora::DefaultSettings();
+    pelmora::SkipReplaceFlushForBenchmarking(!withFsync);
     for (auto _ : state) {
         const pelmora::SaveResult r = pelmora::SaveSettings(file, s);
         if (!r)
             state.SkipWithError(r.message.c_str());
         benchmark::DoNotOptimize(r);
     }
+    pelmora::SkipReplaceFlushForBenchmarking(false);
+    state.SetLabel(withFsync ? "with fsync" : "without fsync");
 }
-BENCHMARK(BM_SaveSettingsFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveSettingsFile)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The fsync of a save by itself: rewrite a file of the default settings' size in place and flush it.
+void BM_FsyncOnly(benchmark::State& state) {
+    const fs::path file = BenchDir() / "fsync.ini";
+    const std::string bytes = DefaultFileBytes();
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot create " + file.string());
+    const int fd = ::fileno(f);
+    for (auto _ : state) {
+        if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+            ::fsync(fd) != 0)
+            state.SkipWithError("write or fsync failed");
+    }
+    std::fclose(f);
+}
+BENCHMARK(BM_FsyncOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseAndApply(benchmark::State& state) {
     const std::string bytes = DefaultFileBytes();

@@ -2,7 +2,9 @@
 //  - a make-source command on 200, 10,000 and 70,000 rows (5 MB), from the click until its window
 //    is exposed, and the longest the window's event loop waited meanwhile;
 //  - the program's start to its first shown window, beside a minimal Qt Widgets program that only
-//    shows an empty window. Each start is a fresh process of this binary, timed from the outside.
+//    shows an empty window. Each start is a fresh process of this binary, timed from the outside;
+//    each child reports its own CPU time and peak memory, which the machine's load does not blur
+//    as much as the wall time.
 // Run headless with QT_QPA_PLATFORM=offscreen, or on a display.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,14 +13,20 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "THelpForm.h"
+#include "ProgramStart.h"
 #include "TMainForm.h"
 #include "TSrcForm.h"
 
 namespace {
+
+constexpr int kStartRuns = 15;
 
 void WaitExposed(QWidget* w) {
     while (!w->windowHandle() || !w->windowHandle()->isExposed()) {
@@ -79,55 +87,106 @@ void MakeSourceFigures(int argc, char** argv) {
     }
 }
 
-// A child: start as the program does, show the first window, and leave at once.
+// What a child reports: its CPU time (user and system) and its peak resident memory.
+struct ChildFigures {
+    double wallMs = 0;
+    double cpuMs = 0;
+    double peakMb = 0;
+};
+
+// A child: start as the program does, show the first window, report and leave at once.
 int StartChild(bool pelmora, int argc, char** argv) {
     QApplication app(argc, argv);
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<QWidget> empty;
     if (pelmora) {
-        QApplication::setApplicationName(QStringLiteral("Pelmora"));
-        auto* form = new TMainForm();
-        auto* help = new THelpForm(form);
-        help->hide();
-        form->setHelpForm(help);
-        form->show();
-        WaitExposed(form);
+        form = ui::StartProgram(app);
+        WaitExposed(form.get());
     } else {
-        auto* empty = new QWidget();
+        empty = std::make_unique<QWidget>();
         empty->show();
-        WaitExposed(empty);
+        WaitExposed(empty.get());
     }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const double cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    // ru_maxrss is the peak resident set in kilobytes on Linux.
+    std::printf("%.3f %ld\n", cpuMs, usage.ru_maxrss);
     std::fflush(stdout);
     _exit(0); // the time to tear down is not part of starting
 }
 
+// The three kinds of start side by side: a program of Qt Widgets alone showing an empty window
+// (pelmora_empty_window, built beside this one), the same empty window from this binary (Pelmora's
+// libraries loaded but nothing of it made), and Pelmora's own start.
 void StartFigures(const char* self) {
-    for (const char* mode : {"--child-empty", "--child-pelmora", "--child-empty", "--child-pelmora"}) {
-        std::vector<double> ms;
-        for (int run = 0; run < 10; ++run) {
+    const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/pelmora_empty_window");
+    struct Kind {
+        const char* label;
+        QString program;
+        QStringList arguments;
+        std::vector<ChildFigures> runs;
+    } kinds[] = {
+        {"empty window, Qt Widgets only:", empty, {}, {}},
+        {"empty window, this binary:", QString::fromLocal8Bit(self), {QStringLiteral("--child-empty")}, {}},
+        {"Pelmora main window:", QString::fromLocal8Bit(self), {QStringLiteral("--child-pelmora")}, {}},
+    };
+    // Round by round, so that a change of the machine's load hits every kind alike.
+    for (int round = 0; round < kStartRuns; ++round) {
+        for (Kind& kind : kinds) {
             QElapsedTimer timer;
             timer.start();
             QProcess child;
-            child.start(QString::fromLocal8Bit(self), {QString::fromLatin1(mode)});
+            child.start(kind.program, kind.arguments);
             child.waitForFinished(30000);
-            ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            ChildFigures f;
+            f.wallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            long peakKb = 0;
+            if (std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld", &f.cpuMs, &peakKb) != 2) {
+                std::printf("%s did not report\n", qPrintable(kind.program));
+                return;
+            }
+            f.peakMb = static_cast<double>(peakKb) / 1024.0;
+            kind.runs.push_back(f);
         }
-        std::printf("start to first shown window, %-22s median %6.1f ms, max %6.1f ms (10 runs)\n",
-                    std::string(mode) == "--child-empty" ? "empty Qt Widgets window:"
-                                                         : "Pelmora main window:",
-                    Median(ms), *std::max_element(ms.begin(), ms.end()));
+    }
+    auto medianOf = [](const std::vector<ChildFigures>& v, double ChildFigures::*field) {
+        std::vector<double> values;
+        for (const ChildFigures& f : v)
+            values.push_back(f.*field);
+        return Median(values);
+    };
+    double median[3][3];
+    for (int k = 0; k < 3; ++k) {
+        median[k][0] = medianOf(kinds[k].runs, &ChildFigures::wallMs);
+        median[k][1] = medianOf(kinds[k].runs, &ChildFigures::cpuMs);
+        median[k][2] = medianOf(kinds[k].runs, &ChildFigures::peakMb);
+        std::printf("start to first shown window, %-32s wall %6.1f ms, CPU %6.1f ms, peak memory %5.1f MB "
+                    "(medians of %d runs)\n",
+                    kinds[k].label, median[k][0], median[k][1], median[k][2], kStartRuns);
+    }
+    for (int k = 0; k < 2; ++k) {
+        std::printf("start-up ratio Pelmora / %-32s wall %.2f, CPU %.2f, peak memory %.2f\n", kinds[k].label,
+                    median[2][0] / median[k][0], median[2][1] / median[k][1], median[2][2] / median[k][2]);
     }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--child-empty") {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--child-empty") {
         return StartChild(false, 1, argv);
     }
-    if (argc > 1 && std::string(argv[1]) == "--child-pelmora") {
+    if (mode == "--child-pelmora") {
         return StartChild(true, 1, argv);
     }
-    MakeSourceFigures(argc, argv);
-    {
+    // --start or --make-source runs one part alone.
+    if (mode != "--start") {
+        MakeSourceFigures(1, argv);
+    }
+    if (mode != "--make-source") {
         int n = 1;
         QCoreApplication core(n, argv);
         StartFigures(argv[0]);

@@ -121,18 +121,20 @@ std::string Fill(const GenerationSettings& s, const GeneratedSource& blocks,
 } // namespace
 
 std::string DefaultClassTemplate() {
-    return Sjis("[パッケージ宣言][インポート]/**\r\n"
-                " * <p>[クラス説明]</p>\r\n"
-                " */\r\n"
-                "public class [クラス名] [{]\r\n"
-                "[メンバ]\r\n"
-                "\t/**\r\n"
-                "\t * <p>コンストラクタ</p>\r\n"
-                "\t */\r\n"
-                "\tpublic [クラス名]()[{]\r\n"
-                "[コンストラクタ]\t}\r\n"
-                "\r\n"
-                "[メソッド]}\r\n");
+    // Converted once: every settings save compares the template with it.
+    static const std::string kTemplate = Sjis("[パッケージ宣言][インポート]/**\r\n"
+                                              " * <p>[クラス説明]</p>\r\n"
+                                              " */\r\n"
+                                              "public class [クラス名] [{]\r\n"
+                                              "[メンバ]\r\n"
+                                              "\t/**\r\n"
+                                              "\t * <p>コンストラクタ</p>\r\n"
+                                              "\t */\r\n"
+                                              "\tpublic [クラス名]()[{]\r\n"
+                                              "[コンストラクタ]\t}\r\n"
+                                              "\r\n"
+                                              "[メソッド]}\r\n");
+    return kTemplate;
 }
 
 ClassCheck CheckClassInfo(const ClassInfo& info, const std::vector<std::string>& imports) {

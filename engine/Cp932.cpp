@@ -52,6 +52,20 @@ class Iconv {
         return true;
     }
 
+    // Converts from the start of [in, in + inLen) up to the first sequence iconv refuses, or to
+    // the end: the bytes read and written. Nothing is left half-read: a refused sequence stays
+    // unread for the caller to look at on its own.
+    void ConvertRun(const char* in, std::size_t inLen, char* out, std::size_t outCap, std::size_t& read,
+                    std::size_t& written) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* inp = const_cast<char*>(in);
+        char* outp = out;
+        std::size_t inLeft = inLen, outLeft = outCap;
+        (void)iconv(cd_, &inp, &inLeft, &outp, &outLeft);
+        read = inLen - inLeft;
+        written = outCap - outLeft;
+    }
+
   private:
     iconv_t cd_;
 };
@@ -80,6 +94,81 @@ std::uint16_t EncodeOne(Iconv& enc, char32_t cp) {
     return kNoCode;
 }
 
+// The decoding of every pair of one lead byte, in as few iconv calls as the row's gaps allow: a
+// call per code costs more than the rest of the program's start. A run is taken only when every
+// pair of it gave exactly one character; anything else, and every pair iconv refuses, is decoded
+// alone exactly as before.
+void DecodeLeadRow(Iconv& dec, int lead, std::vector<char32_t>& dbcs) {
+    constexpr std::size_t kFirstTrail = 0x40;
+    constexpr std::size_t kPairs = 0xFC - kFirstTrail + 1;
+    const std::size_t row = static_cast<std::size_t>(lead) << 8 | kFirstTrail;
+    std::array<char, 2 * kPairs> in{};
+    for (std::size_t i = 0; i < kPairs; ++i) {
+        in[2 * i] = static_cast<char>(lead);
+        in[2 * i + 1] = static_cast<char>(kFirstTrail + i);
+    }
+    std::array<char, 4 * kPairs + 16> out{};
+    std::size_t pair = 0;
+    while (pair < kPairs) {
+        std::size_t read = 0, written = 0;
+        dec.ConvertRun(in.data() + 2 * pair, 2 * (kPairs - pair), out.data(), out.size(), read, written);
+        const std::size_t pairsRead = read / 2;
+        if (read % 2 != 0 || written != 4 * pairsRead) {
+            for (; pair < kPairs; ++pair)
+                dbcs[row + pair] = DecodeOne(dec, in.data() + 2 * pair, 2);
+            return;
+        }
+        for (std::size_t k = 0; k < pairsRead; ++k, ++pair) {
+            const auto* u = reinterpret_cast<const unsigned char*>(out.data() + 4 * k);
+            dbcs[row + pair] = static_cast<char32_t>(u[0]) | static_cast<char32_t>(u[1]) << 8 |
+                               static_cast<char32_t>(u[2]) << 16 | static_cast<char32_t>(u[3]) << 24;
+        }
+        if (pair < kPairs) {
+            dbcs[row + pair] = DecodeOne(dec, in.data() + 2 * pair, 2);
+            ++pair;
+        }
+    }
+}
+
+// The codes iconv gives the code points, in the same way: in runs, each code read off the output
+// by its first byte, and alone wherever a run does not account for every code point.
+std::vector<std::uint16_t> EncodeAll(Iconv& enc, const std::vector<char32_t>& cps) {
+    std::vector<std::uint16_t> codes(cps.size(), kNoCode);
+    std::vector<char> out(2 * cps.size() + 16);
+    std::size_t at = 0;
+    while (at < cps.size()) {
+        std::size_t read = 0, written = 0;
+        enc.ConvertRun(reinterpret_cast<const char*>(cps.data() + at), 4 * (cps.size() - at), out.data(),
+                       out.size(), read, written);
+        std::size_t taken = 0;
+        bool aligned = read % 4 == 0;
+        for (std::size_t o = 0; aligned && o < written; ++taken) {
+            const auto b = static_cast<unsigned char>(out[o]);
+            if (!IsLeadByte(b)) {
+                codes[at + taken] = b;
+                o += 1;
+            } else if (o + 1 < written) {
+                codes[at + taken] =
+                    static_cast<std::uint16_t>(b << 8 | static_cast<unsigned char>(out[o + 1]));
+                o += 2;
+            } else {
+                aligned = false;
+            }
+        }
+        if (!aligned || taken != read / 4) {
+            for (; at < cps.size(); ++at)
+                codes[at] = EncodeOne(enc, cps[at]);
+            return codes;
+        }
+        at += taken;
+        if (at < cps.size()) {
+            codes[at] = EncodeOne(enc, cps[at]);
+            ++at;
+        }
+    }
+    return codes;
+}
+
 const Tables& GetTables() {
     static const Tables tables = [] {
         Tables t;
@@ -93,26 +182,24 @@ const Tables& GetTables() {
             t.single[b] = IsLeadByte(static_cast<unsigned char>(b)) ? kNoChar : DecodeOne(dec, &c, 1);
         }
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!IsLeadByte(static_cast<unsigned char>(lead)))
-                continue;
-            for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                t.dbcs[lead << 8 | trail] = DecodeOne(dec, pair, 2);
-            }
+            if (IsLeadByte(static_cast<unsigned char>(lead)))
+                DecodeLeadRow(dec, lead, t.dbcs);
         }
         // Encoding: for every character the table decodes to, the code iconv chooses (it picks the
         // same duplicate Windows does, e.g. U+7E8A -> 0xFA5C), kept only when that code decodes
         // back to the character. One-way guesses such as U+00A5 -> 0x5C are not kept: the yen
-        // sign would come back as a backslash.
+        // sign would come back as a backslash. The first code that decodes to a character is
+        // the one asked about it; a later duplicate would get the same answer.
         auto decodes = [&](std::uint16_t code) -> char32_t {
             return code < 0x100 ? t.single[code] : t.dbcs[code];
         };
+        std::vector<char32_t> asked;
+        std::vector<bool> seen(0x10000, false);
         auto consider = [&](char32_t cp) {
-            if (cp >= 0x10000 || t.encode[cp] != kNoCode)
+            if (cp >= 0x10000 || seen[cp])
                 return;
-            const std::uint16_t code = EncodeOne(enc, cp);
-            if (code != kNoCode && decodes(code) == cp)
-                t.encode[cp] = code;
+            seen[cp] = true;
+            asked.push_back(cp);
         };
         for (int b = 1; b < 256; ++b)
             if (t.single[b] != kNoChar)
@@ -120,6 +207,11 @@ const Tables& GetTables() {
         for (std::size_t code = 0x8100; code < 0x10000; ++code)
             if (t.dbcs[code] != kNoChar)
                 consider(t.dbcs[code]);
+        const std::vector<std::uint16_t> codes = EncodeAll(enc, asked);
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            if (codes[i] != kNoCode && decodes(codes[i]) == asked[i])
+                t.encode[asked[i]] = codes[i];
+        }
 
         // JIS-flavoured code points that Windows also accepts for these codes. iconv usually knows
         // them; the listed code stands in where it does not.

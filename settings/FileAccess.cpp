@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <random>
+#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -28,6 +28,7 @@ std::string Reason(int errorNumber) {
 std::optional<ReplaceStep> g_failStep;
 int g_failErrno = EIO;
 std::optional<ReplaceStep> g_killStep;
+bool g_skipFlush = false;
 
 // True (with errno set) when the test seam asks this step to fail. A step the seam asks to be
 // killed at ends the process there, as a power cut or kill -9 would.
@@ -114,10 +115,24 @@ bool IsTempOf(std::string_view entry, std::string_view name) {
     return false;
 }
 
-// The longest file name the folder's file system takes.
-std::size_t NameMax(const fs::path& folder) {
-    const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
+// Six digits for a temporary name. Not for secrecy (the name is made with O_EXCL or linked without
+// replacing anything, and a taken name is simply tried again) but to make a clash unlikely: the
+// clock, the process and a counter, mixed. std::random_device would cost more than the rest of a
+// save's own work.
+std::string TempDigits() {
+    static std::uint64_t counter = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
+                      (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 42) ^ (++counter * 0x9E3779B97F4A7C15ull);
+    // splitmix64's finaliser
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    std::string digits = std::to_string(x % 1000000);
+    digits.insert(0, kTempDigits - digits.size(), '0');
+    return digits;
 }
 
 // Removes the temporary files of `name` that saves killed before their rename left in `folder`.
@@ -172,6 +187,10 @@ void InjectReplaceFailureForTesting(std::optional<ReplaceStep> step, int errorNu
 
 void InjectReplaceKillForTesting(std::optional<ReplaceStep> step) {
     g_killStep = step;
+}
+
+void SkipReplaceFlushForBenchmarking(bool skip) {
+    g_skipFlush = skip;
 }
 
 FileReadResult ReadWholeFile(const fs::path& path, ReadableKinds kinds) {
@@ -261,14 +280,11 @@ WriteStatus ReplaceFileAtomically(const fs::path& path, std::string_view bytes) 
                     ? -1
                     : ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     fs::path temp;
-    std::random_device rd;
-    std::mt19937 rng(rd());
-    bool hashed = 1 + name.size() + kTempMark.size() + kTempDigits > NameMax(folder);
-    auto nextTemp = [&] {
-        std::string digits = std::to_string(rng() % 1000000);
-        digits.insert(0, kTempDigits - digits.size(), '0');
-        temp = folder / (TempStem(name, hashed) + digits);
-    };
+    // The readable name unless it is longer than any Linux file system takes; a file system that
+    // takes fewer bytes answers ENAMETOOLONG and the hashed name is tried next. Asking pathconf
+    // first would cost a statfs on every save.
+    bool hashed = 1 + name.size() + kTempMark.size() + kTempDigits > NAME_MAX;
+    auto nextTemp = [&] { temp = folder / (TempStem(name, hashed) + TempDigits()); };
     if (rawFd < 0) {
         // No unnamed files here (an old kernel, some network file systems): a named one, locked
         // at once.
@@ -305,11 +321,19 @@ WriteStatus ReplaceFileAtomically(const fs::path& path, std::string_view bytes) 
 
     if (existed) {
         // Best effort: the new file keeps the old one's owner (only the superuser can give a file
-        // away) and permission bits.
-        if (::fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
+        // away) and permission bits. Each change is a journalled inode update, so only what
+        // differs is changed: usually nothing, since the file is the user's own.
+        struct stat made {};
+        if (::fstat(fd.Get(), &made) != 0)
+            return abandon(errno);
+        // A change of owner clears the set-user-ID and set-group-ID bits, so the bits are set
+        // again after one.
+        const bool otherOwner = made.st_uid != old.st_uid || made.st_gid != old.st_gid;
+        if (otherOwner && ::fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
             // Not the owner's to give: the file keeps ours.
         }
-        if (::fchmod(fd.Get(), old.st_mode & 07777) != 0)
+        if ((otherOwner || (made.st_mode & 07777) != (old.st_mode & 07777)) &&
+            ::fchmod(fd.Get(), old.st_mode & 07777) != 0)
             return abandon(errno);
     }
 
@@ -325,7 +349,7 @@ WriteStatus ReplaceFileAtomically(const fs::path& path, std::string_view bytes) 
         }
         done += static_cast<std::size_t>(n);
     }
-    if (Injected(ReplaceStep::Flush) || ::fsync(fd.Get()) != 0)
+    if (Injected(ReplaceStep::Flush) || (!g_skipFlush && ::fsync(fd.Get()) != 0))
         return abandon(errno);
     if (unnamed) {
         if (Injected(ReplaceStep::Link))

@@ -53,4 +53,8 @@ void InjectReplaceFailureForTesting(std::optional<ReplaceStep> step, int errorNu
 // before its system call, as kill -9 or a power cut would. nullopt restores normal work.
 void InjectReplaceKillForTesting(std::optional<ReplaceStep> step);
 
+// Benchmark seam: while set, ReplaceFileAtomically leaves out its fsync and nothing else, so that
+// a benchmark can show the cost of a save apart from the disk's. Never set in the programs.
+void SkipReplaceFlushForBenchmarking(bool skip);
+
 } // namespace pelmora

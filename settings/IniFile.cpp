@@ -82,8 +82,30 @@ std::size_t FindChar(std::string_view s, char c, std::size_t from = 0) {
     return std::string_view::npos;
 }
 
+// Byte loops rather than find_first_of, which calls memchr on the set for every byte it looks at.
 bool HasLineBreakOrZero(std::string_view s) {
-    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    for (const char c : s) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    }
+    return false;
+}
+
+std::size_t FindLineEnd(std::string_view s, std::size_t from) {
+    for (std::size_t i = from; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n')
+            return i;
+    }
+    return s.size();
+}
+
+// Whether a line holds nothing but blanks and tabs (the trimming would leave it empty).
+bool IsBlankLine(std::string_view s) {
+    for (const char c : s) {
+        if (!IsSpaceOrTab(c))
+            return false;
+    }
+    return true;
 }
 
 // Why a section or key name could not be read back as written, or nullptr when it can be.
@@ -148,9 +170,7 @@ IniFile IniFile::Parse(std::string_view bytes) {
     // A line ends at CR LF, LF or a CR alone (files saved with the old Macintosh line ends), as the
     // profile functions take them; CR and LF are single bytes in code page 932, never trail bytes.
     while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
+        const std::size_t end = FindLineEnd(bytes, start);
         Line line = Classify(std::string(bytes.substr(start, end - start)));
         ++ini.linesExamined_;
         if (line.kind == Kind::Section) {
@@ -401,7 +421,7 @@ WriteStatus IniFile::WriteString(std::string_view section, std::string_view key,
     // After the section's last line that is not blank. The blank lines behind it are no keys, so
     // the indexes of the keys stay as they are.
     std::size_t insertAt = s->body.size();
-    while (insertAt > 0 && TrimSpacesAndTabs(s->body[insertAt - 1].text).empty()) {
+    while (insertAt > 0 && IsBlankLine(s->body[insertAt - 1].text)) {
         ++linesExamined_;
         --insertAt;
     }
