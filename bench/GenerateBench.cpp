@@ -14,6 +14,7 @@
 #include "Cp932.h"
 #include "GenerationSettings.h"
 #include "HeapCounter.h"
+#include "SourceChecks.h"
 #include "SourceGenerator.h"
 
 namespace {
@@ -130,6 +131,55 @@ void BM_GenerateSource(benchmark::State& state) {
     state.counters["output_MB"] = static_cast<double>(outBytes) / 1e6;
 }
 BENCHMARK(BM_GenerateSource)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The checks of the rows against the generation of the same rows, as the make-source command runs
+// both: each timed in CPU seconds in every iteration, taking turns at going first, medians
+// printed. A quarter of the plain rows have a type the table lacks; the mixed rows add a finding
+// to half the rows (an extra or a missing cell), so the messages' cost is in the figures.
+void BM_ChecksVsGeneration(benchmark::State& state) {
+    const GenerationSettings settings = DefaultSettings();
+    const int count = static_cast<int>(state.range(0));
+    const std::string input = state.range(1) != 0 ? MakeMixedRows(count) : MakeRows(count);
+    std::vector<double> checks, generation;
+    std::size_t findings = 0;
+    bool checksFirst = true;
+    for (auto _ : state) {
+        // Taking turns at going first, so that neither always finds the caches as the other left them.
+        auto check = [&] {
+            const double t0 = CpuSeconds();
+            const std::vector<Finding> found = CheckSource(settings, input);
+            benchmark::DoNotOptimize(found.data());
+            checks.push_back(CpuSeconds() - t0);
+            findings = found.size();
+        };
+        auto generate = [&] {
+            const double t0 = CpuSeconds();
+            const GeneratedSource g = GenerateSource(settings, input);
+            benchmark::DoNotOptimize(g.memGetSet.data());
+            generation.push_back(CpuSeconds() - t0);
+        };
+        if (checksFirst) {
+            check();
+            generate();
+        } else {
+            generate();
+            check();
+        }
+        checksFirst = !checksFirst;
+    }
+    const double c = Median(checks), g = Median(generation);
+    state.counters["rows"] = count;
+    state.counters["findings"] = static_cast<double>(findings);
+    state.counters["checks_ms"] = c * 1e3;
+    state.counters["generation_ms"] = g * 1e3;
+    state.counters["checks/generation"] = c / g;
+}
+BENCHMARK(BM_ChecksVsGeneration)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->ArgNames({"rows", "mixed"})
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
 // Peak heap growth during one run, against the size of what it produced.
 void BM_GeneratePeakMemory(benchmark::State& state) {

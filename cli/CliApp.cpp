@@ -24,6 +24,7 @@
 #include "GenerationSettings.h"
 #include "SettingsFile.h"
 #include "SheetInput.h"
+#include "SourceChecks.h"
 #include "SourceGenerator.h"
 #include "Workbook.h"
 
@@ -34,7 +35,7 @@ namespace {
 constexpr const char* kHelp =
     R"help(pelmora-gen - turn rows copied from a Japanese design sheet into JavaBean source
 
-usage: pelmora-gen [OPTIONS] [FILE|-]
+usage: pelmora-gen [--strict] [OPTIONS] [FILE|-]
        pelmora-gen [--sheet NAME|NUMBER] [--range RANGE] [OPTIONS] BOOK
        pelmora-gen --list-sheets BOOK
        pelmora-gen --class NAME [--package P] [--class-comment TEXT] [--out DIR]
@@ -97,14 +98,31 @@ Options:
                            atomically; missing folders are made) instead of
                            standard output
   --line-ends crlf|lf      line ends of the output (default crlf)
+  --strict                 make every finding of the checks (below) an error:
+                           status 1 and nothing on standard output
   --help                   show this help and exit
+
+Before generating, the rows are checked, and what would not compile or would
+not be what the sheet meant is written to standard error, one line each, as
+compilers write warnings so that editors jump to the row:
+  FILE:LINE:COLUMN: warning: message
+FILE is the input ("standard input" for standard input), LINE the line of the
+rows, COLUMN the character where the field starts (1 for the whole row), and
+the message, in Japanese, names the value: an item name that is no Java name
+(a blank, "-", a leading digit, a keyword or literal such as class or _), a
+member, get or set method name given twice, a get method named like one of
+java.lang.Object's (getClass), a type that fell to "その他" or "[データ型]",
+a row with more or fewer non-empty cells than the column order, a line longer
+than 4096 bytes, or a description holding "*/" (written "*&#47;" in the
+comments). The source is still generated, unless --strict is given.
 
 NAME, P and TEXT are read as UTF-8 whatever --encoding says. NAME and P must be
 valid Java names (identifiers, not keywords; P dotted), and TEXT one line
 without "*/"; otherwise it is a usage error and nothing is written. The class
 has the encoding of --encoding: UTF-8, or cp932 (javac's windows-31j).
 
-Exit status: 0 on success, 1 when the input cannot be used (unreadable file, rows
+Exit status: 0 on success, 1 when the input cannot be used (with --strict: rows
+the checks find fault with; an unreadable file, rows
 that are not valid UTF-8 or code page 932 as --encoding says, a character code
 page 932 cannot hold, a settings file that is missing, unreadable
 or whose column order has no "項目名" column, a settings file that cannot be
@@ -181,6 +199,7 @@ struct Options {
     std::optional<sheets::Range> range; // --range
     bool listSheets = false;            // --list-sheets
     bool printRows = false;             // --print-rows
+    bool strict = false;                // --strict
 };
 
 struct UsageError {
@@ -237,6 +256,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--strict") {
+            o.strict = true;
         } else if (auto v = TakeValue(arg, "--encoding", i, args)) {
             if (*v == "utf-8" || *v == "utf8" || *v == "UTF-8")
                 o.cp932 = false;
@@ -574,6 +595,28 @@ int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::stri
 // The text made whole, then written: a class (whose imports depend on every row), a file in a
 // folder (replaced atomically), or settings texts that may not convert, where a failure must leave
 // standard output untouched.
+// The rows are checked before anything is written, and what the checks find goes to standard error
+// as a compiler writes its diagnostics ("FILE:LINE:COLUMN: warning: message"), so that editors jump
+// to the row. Under --strict any finding is an error: nothing is generated.
+int ReportFindings(const Options& opts, const GenerationSettings& settings, const Input& input,
+                   const std::string& inputName, std::ostream& err) {
+    SourceChecker checker(settings);
+    for (const std::string& part : input.parts)
+        checker.Add(part);
+    const std::vector<Finding>& findings = checker.Findings();
+    const std::string file = ShowableInMessage(inputName);
+    const char* kind = opts.strict ? ": error: " : ": warning: ";
+    for (const Finding& f : findings)
+        err << file << ':' << f.Line << ':' << f.Column << kind
+            << ShowableInMessage(cp932::ToUtf8Lossy(f.Message)) << '\n';
+    if (opts.strict && !findings.empty()) {
+        Complain(err, std::to_string(findings.size()) + (findings.size() == 1 ? " finding" : " findings") +
+                          " in the rows: nothing generated (--strict)");
+        return kExitInput;
+    }
+    return kContinue;
+}
+
 int RunWhole(const Options& opts, const GenerationSettings& settings, const Input& parts, std::ostream& out,
              std::ostream& err) {
     std::string input;
@@ -776,6 +819,9 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                               err);
         }
     }
+
+    if (const int status = ReportFindings(opts, settings, input, inputName, err); status != kContinue)
+        return status;
 
     // A class, a file in a folder, or settings texts that are not all code page 932 (a settings
     // file is read as it is): the text is made whole before anything is written, so that a failure

@@ -57,7 +57,15 @@ bool IsJavaIdentifierPart(char32_t c) {
 JavaNameCheck CheckJavaIdentifier(std::string_view id) {
     if (id.empty())
         return {JavaNameFault::Empty, {}};
+    const AsciiIdentifierTable& ascii = Ascii();
     for (std::size_t pos = 0; pos < id.size(); pos += cp932::CharLength(id, pos)) {
+        // Bytes below 0x80 are ASCII in code page 932: most names need no decoding and no search.
+        const auto b = static_cast<unsigned char>(id[pos]);
+        if (b < 0x80) {
+            if (!(pos == 0 ? ascii.start[b] : ascii.part[b]))
+                return {JavaNameFault::NotIdentifier, CharAt(id, pos)};
+            continue;
+        }
         const char32_t c = cp932::DecodeAt(id, pos);
         if (c == cp932::kNoCodePoint || !(pos == 0 ? IsJavaIdentifierStart(c) : IsJavaIdentifierPart(c)))
             return {JavaNameFault::NotIdentifier, CharAt(id, pos)};
@@ -77,7 +85,11 @@ bool IsJavaKeyword(std::string_view word) {
         "static",    "strictfp",   "super",   "switch",     "synchronized", "this",      "throw",  "throws",
         "transient", "true",       "try",     "void",       "volatile",     "while",
     };
-    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+    // Every keyword is 1 to 12 lower-case ASCII letters, or "_"; most names are not looked up.
+    if (word.empty() || word.size() > 12 || !((word[0] >= 'a' && word[0] <= 'z') || word[0] == '_'))
+        return false;
+    // The words are in byte order: a binary search.
+    return std::binary_search(std::begin(kWords), std::end(kWords), word);
 }
 
 JavaNameCheck CheckClassName(std::string_view name) {

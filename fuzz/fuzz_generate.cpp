@@ -1,4 +1,4 @@
-// SplitFields, ReplaceAll and GenerateSource on arbitrary bytes and settings: no crash, no
+// SplitFields, ReplaceAll, GenerateSource and CheckSource on arbitrary bytes and settings: no crash, no
 // sanitizer report, the few invariants that hold for any input, and the compiled generation equal
 // to the straightforward expansion.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -10,6 +10,7 @@
 #include "Cp932.h"
 #include "GenerationSettings.h"
 #include "PelmoraUtils.h"
+#include "SourceChecks.h"
 #include "SourceGenerator.h"
 
 using namespace pelmora;
@@ -93,6 +94,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GeneratedSource ref = GenerateSourceReference(s, input);
     Check(g.memMember == ref.memMember && g.memConstructor == ref.memConstructor &&
           g.memGetSet == ref.memGetSet);
+    // The checks take any rows and settings: findings in line order, each on a line of the input,
+    // with a message; the same whether the rows come whole or in two parts cut after a line break.
+    const std::vector<Finding> findings = CheckSource(s, input);
+    std::size_t lines = 0;
+    cp932::ForEachLine(input, [&](std::string_view) { ++lines; });
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        Check(findings[i].Line >= 1 && static_cast<std::size_t>(findings[i].Line) <= lines);
+        Check(findings[i].Column >= 1 && !findings[i].Message.empty());
+        Check(i == 0 || findings[i - 1].Line <= findings[i].Line);
+    }
+    if (const std::size_t cut = input.find('\n'); cut != std::string::npos) {
+        SourceChecker parts(s);
+        parts.Add(std::string_view(input).substr(0, cut + 1));
+        parts.Add(std::string_view(input).substr(cut + 1));
+        Check(parts.Findings() == findings);
+    }
     const std::string all = JoinBlocksForCopy({g.memMember, g.memConstructor, g.memGetSet});
     (void)cp932::ToUtf8Lossy(all);
     return 0;

@@ -29,6 +29,25 @@ TEST_F(PelmoraGenSettings, SaveSettingsWritesTheSampleAndGeneratesNothing) {
     EXPECT_EQ(ReadBytes(dir_ / "new.ini"), ReadBytes(test::DataPath("settings/sample.ini")));
 }
 
+// The method naming reaches pelmora-gen through the settings file, and so do the checks' names.
+TEST_F(PelmoraGenSettings, MethodNameTypeFromTheSettingsFile) {
+    std::string ini = ReadBytes(test::DataPath("settings/sample.ini"));
+    const std::string initValue = "InitValue=";
+    ini.replace(ini.find(initValue), 0, "MethodNameType=1\r\n");
+    WriteBytes(dir_ / "beans.ini", ini);
+    const std::string rows = "eMail\tA\tString\r\nactive\tB\tboolean\r\nEMail\tC\tString\r\n";
+    const GenResult r = RunGen("--settings beans.ini --block getset", rows);
+    EXPECT_EQ(r.status, 0);
+    for (const char* name : {"getEMail()", "setEMail(", "isActive()", "setActive("})
+        EXPECT_NE(r.out.find(name), std::string::npos) << name;
+    EXPECT_EQ(r.err, "standard input:3:1: warning: getメソッド名「getEMail」は1行目と同じです\n"
+                     "standard input:3:1: warning: setメソッド名「setEMail」は1行目と同じです\n");
+    const GenResult asWritten = RunGen("--block getset", rows);
+    EXPECT_NE(asWritten.out.find("geteMail()"), std::string::npos);
+    EXPECT_NE(asWritten.out.find("getactive()"), std::string::npos);
+    EXPECT_EQ(asWritten.err, "");
+}
+
 TEST_F(PelmoraGenSettings, GeneratesWithTheLoadedSettings) {
     // Comma-separated rows, brace on its own line, a fixed parameter name, another column order.
     std::string ini = ReadBytes(test::DataPath("settings/sample.ini"));

@@ -29,6 +29,14 @@ const std::string kDesignRows = "Name_Sei\t\t\tString\tPERSONAL\t\t氏名(姓)\n
                                 "  Address \t\t\tString\t　PERSONAL\t\t　住所　〜～①㈱\n"
                                 "Tab\t\t\tString\t\t\ta b\n";
 
+// Findings of rows read from standard input as they read for rows read from `file`.
+std::string WithFileName(std::string text, const std::string& file) {
+    const std::string stdinName = "standard input:";
+    for (std::size_t at = 0; (at = text.find(stdinName, at)) != std::string::npos; at += file.size() + 1)
+        text.replace(at, stdinName.size(), file + ":");
+    return text;
+}
+
 // The first `count` lines of a text.
 std::string FirstLines(std::string_view text, int count) {
     std::size_t end = 0;
@@ -180,7 +188,10 @@ TEST_F(PelmoraGenSheet, SourceFromASheetIsTheSourceOfItsRows) {
             ASSERT_NE(fromText.out.find("Name_Sei"), std::string::npos);
             r = RunGen(args);
             EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(r.err, "");
+            // The rows' findings too (a name with blanks, a row short of a column), with the
+            // workbook for the file.
+            ASSERT_NE(fromText.err, "");
+            EXPECT_EQ(r.err, WithFileName(fromText.err, Sheet(book)));
             EXPECT_TRUE(r.out == fromText.out) << Visible(r.out);
         }
     }
@@ -300,9 +311,9 @@ TEST_F(PelmoraGenSheet, BuiltProgramGeneratesFromAWorkbook) {
                                             Sheet("design-libreoffice.xlsx") + "'",
                                         dir_.path());
     EXPECT_EQ(ok.status, 0) << ok.err;
-    EXPECT_EQ(ok.err, "");
     const GenResult fromText = RunGen("--settings design.ini", kDesignRows);
     EXPECT_EQ(ok.out, fromText.out);
+    EXPECT_EQ(ok.err, WithFileName(fromText.err, Sheet("design-libreoffice.xlsx")));
 
     const CommandResult bad =
         RunCommand(exe + " --sheet nothing '" + Sheet("design-libreoffice.xlsx") + "'", dir_.path());

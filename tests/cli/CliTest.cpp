@@ -176,6 +176,8 @@ TEST_F(PelmoraGen, HelpExplainsTheCommand) {
     EXPECT_NE(r.out.find("--encoding"), std::string::npos);
     EXPECT_NE(r.out.find("--block"), std::string::npos);
     EXPECT_NE(r.out.find("--class NAME"), std::string::npos);
+    EXPECT_NE(r.out.find("--strict"), std::string::npos);
+    EXPECT_NE(r.out.find("FILE:LINE:COLUMN: warning: message"), std::string::npos);
 }
 
 // Rows of some megabytes: read in parts, generated and written piece by piece, and still the bytes
@@ -211,6 +213,72 @@ TEST_F(PelmoraGen, LargeInputGivesTheSameSourceAsGeneratingWhole) {
     const GenResult cp932 = RunGen("--encoding cp932 --block getset", sjisRows);
     EXPECT_EQ(cp932.status, 0) << cp932.err;
     EXPECT_TRUE(cp932.out == whole.memGetSet) << cp932.out.size();
+}
+
+// The rows' findings go to standard error as compilers write theirs, while the source is still
+// generated; under --strict they are errors and nothing is written to standard output.
+TEST_F(PelmoraGen, FindingsGoToStandardErrorAndStrictMakesThemErrors) {
+    const std::string rows = "a\tA\tint\r\n1b\tB\tstring\r\n";
+    const std::string found = ":2:1: %: 項目名「1b」は「1」で始まっているため、Javaの名前になりません\n"
+                              "@:2:6: %: データ型「string」は型の表にないため、型は「その他」になります\n";
+    auto diagnostics = [&](const std::string& file, const std::string& kind) {
+        std::string text = file + found;
+        for (std::size_t at; (at = text.find('%')) != std::string::npos;)
+            text.replace(at, 1, kind);
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, file);
+        return text;
+    };
+    const pelmora::GeneratedSource src = pelmora::GenerateSource(pelmora::DefaultSettings(), Sjis(rows));
+    const std::string source =
+        Utf8(pelmora::JoinBlocksForCopy({src.memMember, src.memConstructor, src.memGetSet}));
+    WriteBytes("rows.tsv", rows);
+    WriteBytes("sjis.tsv", Sjis(rows));
+    struct Case {
+        std::string args, input;
+        int status;
+        std::string out, err;
+    };
+    const std::string strictEnd = "pelmora-gen: 2 findings in the rows: nothing generated (--strict)\n";
+    const Case cases[] = {
+        {"", rows, 0, source, diagnostics("standard input", "warning")},
+        {"rows.tsv", "", 0, source, diagnostics("rows.tsv", "warning")},
+        {"--encoding cp932 sjis.tsv", "", 0, Sjis(source), diagnostics("sjis.tsv", "warning")},
+        {"--strict rows.tsv", "", 1, "", diagnostics("rows.tsv", "error") + strictEnd},
+        {"--strict -", rows, 1, "", diagnostics("standard input", "error") + strictEnd},
+        {"--strict --class Bean rows.tsv", "", 1, "", diagnostics("rows.tsv", "error") + strictEnd},
+        {"--strict", "Address\t住所\tString\r\n", 0, ReadBytes(DataPath("engine/example1-all.utf8.ref")), ""},
+        {"--strict --block member", "a\tA\tint\r\na\tB\tint\r\n", 1, "",
+         "standard input:2:1: error: 項目名「a」は1行目と同じです（メンバ名が重複します）\n"
+         "pelmora-gen: 1 finding in the rows: nothing generated (--strict)\n"},
+        // Checks look at the rows only where rows are generated.
+        {"--strict --print-rows", rows, 0, rows, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const GenResult r = RunGen(c.args, c.input);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.out == c.out) << r.out;
+        EXPECT_EQ(r.err, c.err);
+    }
+    // A whole class is still written beside the warnings.
+    const GenResult cls = RunGen("--class Bean rows.tsv");
+    EXPECT_EQ(cls.status, 0);
+    EXPECT_NE(cls.out.find("public class Bean"), std::string::npos);
+    EXPECT_EQ(cls.err, diagnostics("rows.tsv", "warning"));
+}
+
+// Rows read in several parts: lines are counted from the start of the input, and names are
+// compared across parts.
+TEST_F(PelmoraGen, FindingsFarIntoTheRowsNameTheirLine) {
+    std::string rows;
+    for (int i = 0; i < 100000; ++i)
+        rows += "item" + std::to_string(i) + "\tsetsumei\tString\r\n";
+    rows += "item7\tagain\tString\r\n";
+    const GenResult r = RunGen("", rows);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "standard input:100001:1: warning: 項目名「item7」は8行目と同じです（メンバ名が重複します）\n");
 }
 
 // A character that cannot be used, far into the rows (in a later part): its line is counted from
