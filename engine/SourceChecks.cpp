@@ -214,6 +214,7 @@ SourceChecker::SourceChecker(const GenerationSettings& settings)
       typePos_(RolePosition(settings.DocStyle, kRoleDataType)),
       descPos_(RolePosition(settings.DocStyle, kRoleDescription)),
       separator_(settings.Separate == SeparatorStyle::Tab ? '\t' : ','),
+      members_(MethodKeyHash{MethodNaming::AsWritten}, MethodKeyEqual{MethodNaming::AsWritten}),
       getters_(MethodKeyHash{settings.MethodNameType}, MethodKeyEqual{settings.MethodNameType}),
       setters_(MethodKeyHash{settings.MethodNameType}, MethodKeyEqual{settings.MethodNameType}) {
     // Affixes of Java-name characters (a prefix that can start one) make a parameter name of a good
@@ -345,7 +346,7 @@ void SourceChecker::CheckRow(std::string_view rawLine) {
 
     // Names that clash: the member with an earlier member, each method with an earlier one of its
     // kind, the get method with Object's. Methods of a repeated member clash with it anyway.
-    const auto [memberLine, newMember] = members_.Insert(itemName, line_);
+    const auto [memberLine, newMember] = members_.Insert(MethodKey{itemName, false}, line_);
     if (!newMember) {
         add(itemColumn, Join({Sjis("項目名"), Sjis("「"), itemName, Sjis("」"), Sjis("は"),
                               std::to_string(memberLine), Sjis("行目と同じです（メンバ名が重複します）")}));

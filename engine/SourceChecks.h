@@ -3,7 +3,9 @@
 // Generation itself goes on regardless; these are warnings for the user.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,8 +36,8 @@ class SourceChecker {
     void Add(std::string_view part);
     const std::vector<Finding>& Findings() const { return findings_; }
 
-    // A get or set method name of an item as a key, compared as the names themselves would be
-    // without making them (see AppendGetterName).
+    // A member, get or set method name of an item as a key, compared as the names themselves would
+    // be without making them (see AppendGetterName); under names as written it is the item itself.
     struct MethodKey {
         std::string_view item;
         bool is = false; // "is" rather than "get"
@@ -73,55 +75,61 @@ class SourceChecker {
     std::string name_;                     // a method or parameter name being looked at, kept for its room
     // Name -> the line it first stood on. Under names as written a method name repeats exactly when
     // its member does, so the method maps are only filled for JavaBeans names.
-    // An open-addressing table of names and lines: one probe per row and no allocation per name,
-    // which a node-based map would make the bulk of the checks' time.
-    template <typename Key, typename Hash, typename Equal> class NameTable {
+    // An open-addressing table of names and the lines they first stood on: one probe per row, no
+    // allocation per name, and 16 bytes a slot (a view of the item and its line), since pelmora-gen
+    // keeps one name per row of inputs of millions of rows.
+    class NameTable {
       public:
-        explicit NameTable(Hash hash = {}, Equal equal = {}) : hash_(hash), equal_(equal) {}
-        // At most three quarters of the slots are taken: short probes in little memory.
+        NameTable(MethodKeyHash hash, MethodKeyEqual equal) : hash_(hash), equal_(equal) {}
+        // At most three quarters of the slots are taken, so probes stay short.
         void Reserve(std::size_t names) {
             if (names * 4 > slots_.size() * 3)
-                Rehash(names * 4 / 3 + 1);
+                Rehash(std::max(names * 4 / 3 + 1, slots_.size() + slots_.size() / 2));
         }
         // The line `key` first stood on, and whether that is `line` because it is new.
-        std::pair<int, bool> Insert(const Key& key, int line) {
-            if ((size_ + 1) * 4 > slots_.size() * 3)
-                Rehash(slots_.size() * 2);
-            const std::size_t mask = slots_.size() - 1;
-            for (std::size_t i = hash_(key) & mask;; i = (i + 1) & mask) {
-                if (slots_[i].line == 0) {
-                    slots_[i] = {key, line};
+        std::pair<int, bool> Insert(const MethodKey& key, int line) {
+            Reserve(size_ + 1);
+            const std::size_t n = slots_.size();
+            for (std::size_t i = hash_(key) % n;; i = i + 1 == n ? 0 : i + 1) {
+                Slot& slot = slots_[i];
+                if (slot.line == 0) {
+                    slot = Slot::Of(key, line);
                     ++size_;
                     return {line, true};
                 }
-                if (equal_(slots_[i].key, key))
-                    return {slots_[i].line, false};
+                if (equal_(slot.Key(), key))
+                    return {slot.line, false};
             }
         }
 
       private:
         struct Slot {
-            Key key{};
-            int line = 0; // 0: empty (lines count from 1)
+            const char* data = nullptr;
+            std::uint32_t sizeAndIs = 0; // the item's size (a line holds at most 4,096 bytes), top bit `is`
+            std::int32_t line = 0;       // 0: empty (lines count from 1)
+            static Slot Of(const MethodKey& k, int line) {
+                return {k.item.data(), static_cast<std::uint32_t>(k.item.size()) | (k.is ? 0x80000000U : 0U),
+                        line};
+            }
+            MethodKey Key() const {
+                return {std::string_view(data, sizeAndIs & 0x7FFFFFFFU), (sizeAndIs >> 31) != 0};
+            }
         };
-        void Rehash(std::size_t atLeast) {
-            std::size_t n = 16;
-            while (n < atLeast)
-                n *= 2;
-            std::vector<Slot> old(n);
+        // (Not "slots": Qt's headers make that word a macro.)
+        void Rehash(std::size_t count) {
+            std::vector<Slot> old(count);
             old.swap(slots_);
             size_ = 0;
             for (const Slot& slot : old)
                 if (slot.line != 0)
-                    Insert(slot.key, slot.line);
+                    Insert(slot.Key(), slot.line);
         }
-        Hash hash_;
-        Equal equal_;
+        MethodKeyHash hash_;
+        MethodKeyEqual equal_;
         std::vector<Slot> slots_;
         std::size_t size_ = 0;
     };
-    NameTable<std::string_view, std::hash<std::string_view>, std::equal_to<>> members_;
-    NameTable<MethodKey, MethodKeyHash, MethodKeyEqual> getters_, setters_;
+    NameTable members_, getters_, setters_;
     std::vector<Finding> findings_;
 };
 
