@@ -1,9 +1,10 @@
 // pelmora-gen's contract on arbitrary arguments, rows and settings files, run in-process:
 //  - the status is 0, 1 (input it cannot use) or 2 (a usage error, which the help documents), and
 //    2 only when an argument was made up;
-//  - on failure standard output is empty and standard error holds exactly one line, the
+//  - on failure standard output is empty and standard error ends in exactly one line, the
 //    complaint, as UTF-8 without control characters;
-//  - on success standard error is empty;
+//  - before it, and on success, standard error holds only the checks' findings, one line each
+//    ("standard input:LINE:COLUMN: warning: ...", "error" under --strict): nothing else;
 //  - a second run gives the same bytes and the same status;
 //  - the whole source (--block all, the default) is the three blocks joined;
 //  - every line break is CR LF, or LF with --line-ends lf;
@@ -146,15 +147,51 @@ bool ValidCp932(std::string_view text) {
     return checker.Feed(text) && checker.Finish();
 }
 
-// One complaint: "pelmora-gen: ", one line of showable UTF-8, a line feed.
-bool OneComplaint(std::string_view err) {
-    if (!err.starts_with("pelmora-gen: ") || err.find('\n') != err.size() - 1 || !ValidUtf8(err))
+// One line of showable UTF-8 (no control character) followed by a line feed.
+bool ShowableLine(std::string_view line) {
+    if (line.empty() || line.back() != '\n' || !ValidUtf8(line))
         return false;
-    for (std::size_t i = 0; i + 1 < err.size(); ++i) {
-        const auto b = static_cast<unsigned char>(err[i]);
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
         if (b < 0x20 || b == 0x7F)
             return false;
     }
+    return true;
+}
+
+// A finding of the checks as a compiler writes a diagnostic: "standard input:LINE:COLUMN: KIND: ".
+bool FindingLine(std::string_view line, std::string_view kind) {
+    constexpr std::string_view kFile = "standard input:";
+    if (!line.starts_with(kFile) || !ShowableLine(line))
+        return false;
+    std::size_t at = kFile.size();
+    for (int number = 0; number < 2; ++number) {
+        const std::size_t digits = line.find_first_not_of("0123456789", at);
+        if (digits == at || digits == std::string_view::npos || line[digits] != ':')
+            return false;
+        at = digits + 1;
+    }
+    return line.substr(at).starts_with(" " + std::string(kind) + ": ");
+}
+
+// Standard error: findings only, then on failure one complaint, "pelmora-gen: ...", last.
+bool ErrorStreamHolds(std::string_view err, bool failed, bool strict) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < err.size();) {
+        const std::size_t end = err.find('\n', start);
+        if (end == std::string_view::npos)
+            return false; // every line ends
+        lines.push_back(err.substr(start, end + 1 - start));
+        start = end + 1;
+    }
+    if (failed) {
+        if (lines.empty() || !lines.back().starts_with("pelmora-gen: ") || !ShowableLine(lines.back()))
+            return false;
+        lines.pop_back();
+    }
+    for (std::string_view line : lines)
+        if (!FindingLine(line, strict ? "error" : "warning"))
+            return false;
     return true;
 }
 
@@ -236,6 +273,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         wholeClass = true;
         madeUp = true; // a name that is no Java name is a usage error
     }
+    const bool strict = p.ConsumeIntegralInRange(0, 7) == 0;
+    if (strict)
+        args.emplace_back("--strict");
     bool anyArgument = false; // may be --help, or a file to read instead of the input
     if (p.ConsumeIntegralInRange(0, 15) == 0) {
         args.push_back(p.ConsumeRandomLengthString(16));
@@ -245,12 +285,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Outcome first = RunGen(args, input);
     Check(first.status == 0 || first.status == 1 || (first.status == 2 && madeUp));
-    if (first.status != 0) {
+    if (first.status != 0)
         Check(first.out.empty());
-        Check(OneComplaint(first.err));
-    } else {
-        Check(first.err.empty());
-    }
+    // A made-up argument may be a file to read, whose findings name that file.
+    Check(anyArgument || ErrorStreamHolds(first.err, first.status != 0, strict));
+    if (anyArgument && first.status != 0)
+        Check(ErrorStreamHolds(first.err.substr(first.err.rfind('\n', first.err.size() - 2) + 1), true,
+                               strict));
     Check(RunGen(args, input) == first);
     if (first.status != 0 || anyArgument)
         return 0;
@@ -264,7 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::string> blockArgs = args;
             blockArgs.insert(blockArgs.end(), {"--block", block});
             const Outcome part = RunGen(blockArgs, input);
-            Check(part.status == 0 && part.err.empty());
+            Check(part.status == 0 && part.err == first.err);
             Check(lf ? part.out.find('\r') == std::string::npos : OnlyCrLf(part.out));
             joined += part.out;
         }
