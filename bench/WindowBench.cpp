@@ -51,6 +51,14 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The process's CPU time so far (user and system), in milliseconds.
+double CpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 void MakeSourceFigures(int argc, char** argv) {
     QApplication app(argc, argv);
     StartOptions options;
@@ -60,10 +68,11 @@ void MakeSourceFigures(int argc, char** argv) {
     WaitExposed(&form);
     for (const int rows : {200, 10000, 70000}) {
         form.memPaste->setPlainText(Rows(rows));
-        std::vector<double> ms, stalls;
-        for (int run = 0; run < (rows > 20000 ? 3 : rows > 1000 ? 5 : 20); ++run) {
+        std::vector<double> ms, cpu, stalls;
+        for (int run = 0; run < (rows > 20000 ? 3 : rows > 1000 ? 9 : 21); ++run) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuBefore = CpuMs();
             form.btnMakeSrcClick();
             // Large inputs are generated on a worker: the longest the window's event loop waited
             // meanwhile is how long the window could not repaint.
@@ -77,13 +86,17 @@ void MakeSourceFigures(int argc, char** argv) {
             }
             WaitExposed(form.SrcForms().last());
             ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            cpu.push_back(CpuMs() - cpuBefore);
             stalls.push_back(stall);
             delete form.SrcForms().last();
         }
-        std::printf("make source, %5d rows, click to window shown: median %7.1f ms, max %7.1f ms (%zu runs); "
-                    "longest wait of the event loop while generating: max %6.1f ms\n",
-                    rows, Median(ms), *std::max_element(ms.begin(), ms.end()), ms.size(),
-                    *std::max_element(stalls.begin(), stalls.end()));
+        // The CPU time (of every thread, a worker's included) says what the wall time would be on
+        // an idle machine.
+        std::printf(
+            "make source, %5d rows, click to window shown: median %7.1f ms (CPU %7.1f ms), max %7.1f ms "
+            "(%zu runs); longest wait of the event loop while generating: max %6.1f ms\n",
+            rows, Median(ms), Median(cpu), *std::max_element(ms.begin(), ms.end()), ms.size(),
+            *std::max_element(stalls.begin(), stalls.end()));
     }
 }
 

@@ -107,7 +107,9 @@ not be what the sheet meant is written to standard error, one line each, as
 compilers write warnings so that editors jump to the row:
   FILE:LINE:COLUMN: warning: message
 FILE is the input ("standard input" for standard input), LINE the line of the
-rows, COLUMN the character where the field starts (1 for the whole row), and
+rows, COLUMN the character where the field starts (1 for the whole row); for
+rows read from a sheet, LINE and COLUMN are the row and column numbers of the
+cell on the sheet (column A is 1, the range's first cell for a whole row); and
 the message, in Japanese, names the value: an item name that is no Java name
 (a blank, "-", a leading digit, a keyword or literal such as class or _), a
 member, get or set method name given twice, a get method named like one of
@@ -367,6 +369,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
 // a text grown by doubling would need up to three times the input for a moment.
 struct Input {
     std::vector<std::string> parts;
+    std::optional<SheetOrigin> sheet; // the rows were read from a sheet
 };
 
 // Reads everything from `readSome` (which returns the bytes read into its buffer, 0 at the end)
@@ -574,6 +577,7 @@ int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::stri
     }
     SheetRows rows = ReadSheetRows(*opened.workbook, SheetRequest{opts.sheet, opts.range});
     opened.workbook.reset();
+    input.sheet = SheetOrigin{rows.area, rows.singleCell};
     if (!rows.error.empty()) {
         Complain(err, inputName + ": " + rows.error);
         return kExitInput;
@@ -606,9 +610,31 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
     const std::vector<Finding>& findings = checker.Findings();
     const std::string file = ShowableInMessage(inputName);
     const char* kind = opts.strict ? ": error: " : ": warning: ";
-    for (const Finding& f : findings)
-        err << file << ':' << f.Line << ':' << f.Column << kind
-            << ShowableInMessage(cp932::ToUtf8Lossy(f.Message)) << '\n';
+    if (input.sheet) {
+        // A workbook has no lines to jump to: the finding is named by its cell's row and column,
+        // as the spreadsheet shows them. The findings come in line order, the lines in one pass.
+        std::size_t next = 0;
+        int line = 0;
+        for (const std::string& part : input.parts) {
+            cp932::ForEachLine(part, [&](std::string_view text) {
+                ++line;
+                for (; next < findings.size() && findings[next].Line <= line; ++next) {
+                    const Finding& f = findings[next];
+                    const SheetPosition at = PositionOnSheet(*input.sheet, f.Line, f.Column, text);
+                    err << file << ':' << at.row << ':' << at.column << kind
+                        << ShowableInMessage(cp932::ToUtf8Lossy(f.Message)) << '\n';
+                }
+            });
+        }
+        // Findings past the last line (none are expected) keep their own numbers.
+        for (; next < findings.size(); ++next)
+            err << file << ':' << findings[next].Line << ':' << findings[next].Column << kind
+                << ShowableInMessage(cp932::ToUtf8Lossy(findings[next].Message)) << '\n';
+    } else {
+        for (const Finding& f : findings)
+            err << file << ':' << f.Line << ':' << f.Column << kind
+                << ShowableInMessage(cp932::ToUtf8Lossy(f.Message)) << '\n';
+    }
     if (opts.strict && !findings.empty()) {
         Complain(err, std::to_string(findings.size()) + (findings.size() == 1 ? " finding" : " findings") +
                           " in the rows: nothing generated (--strict)");

@@ -93,6 +93,21 @@ std::string DescribeCell(const SheetRows& rows, std::size_t byteOffset) {
     return "sheet '" + rows.sheetName + "' cell " + sheets::AreaName({row, column, row, column});
 }
 
+SheetPosition PositionOnSheet(const SheetOrigin& origin, int line, int column, std::string_view lineText) {
+    SheetPosition at{origin.area.firstRow + 1, origin.area.firstColumn + 1};
+    if (origin.singleCell)
+        return at;
+    at.row += static_cast<std::uint32_t>(std::max(line, 1) - 1);
+    // Cells are separated by TABs; a cell's own TABs were made blanks.
+    std::size_t i = 0;
+    for (int character = 1; character < column && i < lineText.size(); ++character) {
+        if (lineText[i] == '\t')
+            ++at.column;
+        i += cp932::CharLength(lineText, i);
+    }
+    return at;
+}
+
 bool RowsToCp932(const SheetRows& rows, std::size_t partBytes, std::vector<std::string>& parts,
                  std::string& error) {
     const std::string_view text = rows.text;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,22 @@ SheetRows ReadSheetRows(const sheets::Workbook& book, const SheetRequest& reques
 // One line for each sheet: its number, its name and its used area ("(empty)" for an empty sheet),
 // separated by TABs. UTF-8.
 std::string ListSheets(const sheets::Workbook& book);
+
+// Where rows text read from a sheet stands on it, kept once the workbook is let go.
+struct SheetOrigin {
+    sheets::Area area;
+    bool singleCell = false;
+};
+
+// A cell as a spreadsheet numbers it: row and column counted from 1 (column A is 1).
+struct SheetPosition {
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+};
+
+// The cell that holds character `column` (1-based) of line `line` (1-based) of the rows text,
+// `lineText` being that line in code page 932. A cell alone holds all of its text.
+SheetPosition PositionOnSheet(const SheetOrigin& origin, int line, int column, std::string_view lineText);
 
 // "sheet '設計書' cell H7" for the byte at `byteOffset` of the rows text.
 std::string DescribeCell(const SheetRows& rows, std::size_t byteOffset);

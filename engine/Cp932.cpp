@@ -621,4 +621,39 @@ std::string ToUtf8Lossy(std::string_view bytes) {
     return out;
 }
 
+std::size_t ToUtf16Lossy(std::string_view bytes, char16_t* out) {
+    const Tables& t = GetTables();
+    char16_t* const start = out;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            *out++ = b;
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        std::size_t len = 1;
+        if (IsLeadByte(b) && i + 1 < bytes.size()) {
+            cp = t.dbcs[b << 8 | static_cast<unsigned char>(bytes[i + 1])];
+            len = 2;
+        } else {
+            cp = t.single[b];
+        }
+        if (cp == kNoChar) {
+            // As ToUtf8Lossy: only the first byte is given up.
+            cp = 0xFFFD;
+            len = 1;
+        }
+        if (cp < 0x10000) {
+            *out++ = static_cast<char16_t>(cp);
+        } else {
+            *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+        i += len;
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
 } // namespace pelmora::cp932

@@ -131,6 +131,12 @@ bool ToUtf8(std::string_view bytes, std::string& out, ConversionError* error = n
 // still converts. Never fails.
 std::string ToUtf8Lossy(std::string_view bytes);
 
+// The same decoding straight to UTF-16, for windows whose text is UTF-16: no UTF-8 copy of a large
+// text is made and read again. `out` must have room for 2 * bytes.size() units (every character of
+// the table takes one unit for its one or two bytes; the room covers any that took two). Returns
+// the number of units written.
+std::size_t ToUtf16Lossy(std::string_view bytes, char16_t* out);
+
 // The code point of the character that starts at `pos` (CharLength bytes), or kNoCodePoint when
 // those bytes are no character of code page 932 (an unassigned code, a lone lead byte).
 inline constexpr char32_t kNoCodePoint = 0xFFFFFFFF;

@@ -489,7 +489,11 @@ void TSrcForm::btnSaveClassClick() {
 }
 
 QString TSrcForm::BlockText(const std::string& bytes) {
-    QString text = QString::fromStdString(pelmora::cp932::ToUtf8Lossy(bytes));
+    // Decoded straight into the text's own storage: a ten-thousand-row block is megabytes, and
+    // every copy of it is memory touched for the first time.
+    QString text(static_cast<qsizetype>(2 * bytes.size()), Qt::Uninitialized);
+    text.truncate(static_cast<qsizetype>(
+        pelmora::cp932::ToUtf16Lossy(bytes, reinterpret_cast<char16_t*>(text.data()))));
     QChar* out = text.data();
     const QChar* in = text.constData();
     const qsizetype size = text.size();

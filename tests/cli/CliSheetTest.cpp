@@ -3,7 +3,9 @@
 // a sheet or a range can be refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,12 +31,27 @@ const std::string kDesignRows = "Name_Sei\t\t\tString\tPERSONAL\t\t氏名(姓)\n
                                 "  Address \t\t\tString\t　PERSONAL\t\t　住所　〜～①㈱\n"
                                 "Tab\t\t\tString\t\t\ta b\n";
 
-// Findings of rows read from standard input as they read for rows read from `file`.
-std::string WithFileName(std::string text, const std::string& file) {
+// Findings of kDesignRows read from standard input as they read for the same rows read from B2:H8
+// of `file`: named by the cell, a line is one row further down (the range starts at row 2) and a
+// field that starts its line (column 1) is in column B. A finding further into a line is not
+// expected of these rows and is written so that it cannot match.
+std::string OnTheSheet(const std::string& text, const std::string& file) {
     const std::string stdinName = "standard input:";
-    for (std::size_t at = 0; (at = text.find(stdinName, at)) != std::string::npos; at += file.size() + 1)
-        text.replace(at, stdinName.size(), file + ":");
-    return text;
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(stdinName)) {
+            out += line + "\n";
+            continue;
+        }
+        const std::size_t afterLine = line.find(':', stdinName.size());
+        const std::size_t afterColumn = line.find(':', afterLine + 1);
+        const int row = std::stoi(line.substr(stdinName.size(), afterLine - stdinName.size())) + 1;
+        const std::string column = line.substr(afterLine + 1, afterColumn - afterLine - 1);
+        out += file + ":" + std::to_string(row) + ":" + (column == "1" ? "2" : "?" + column) +
+               line.substr(afterColumn) + "\n";
+    }
+    return out;
 }
 
 // The first `count` lines of a text.
@@ -189,9 +206,9 @@ TEST_F(PelmoraGenSheet, SourceFromASheetIsTheSourceOfItsRows) {
             r = RunGen(args);
             EXPECT_EQ(r.status, 0) << r.err;
             // The rows' findings too (a name with blanks, a row short of a column), with the
-            // workbook for the file.
+            // workbook for the file and the cell for the place.
             ASSERT_NE(fromText.err, "");
-            EXPECT_EQ(r.err, WithFileName(fromText.err, Sheet(book)));
+            EXPECT_EQ(r.err, OnTheSheet(fromText.err, Sheet(book)));
             EXPECT_TRUE(r.out == fromText.out) << Visible(r.out);
         }
     }
@@ -303,6 +320,56 @@ TEST_F(PelmoraGenSheet, RefusalsWriteNothing) {
     ExpectOneLineComplaint(xls);
 }
 
+// A finding on rows read from a sheet names its cell by the sheet's row and column (column A is 1):
+// a line of the rows is nowhere a user can find in a workbook.
+TEST_F(PelmoraGenSheet, FindingsNameTheirCellOnTheSheet) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> lines; // each the start of one line of standard error, after the file
+    };
+    const Case cases[] = {
+        // The type is the third non-empty cell: PERSONAL in column F, "a b" in column H.
+        {{"--range", "B2:H8", Sheet("design-openpyxl.xlsx")},
+         0,
+         {"2:6: warning: データ型「PERSONAL」", "7:2: warning: 項目名「  Address 」",
+          "7:6: warning: データ型「　PERSONAL」", "8:8: warning: データ型「a b」"}},
+        // A range that starts further right counts its cells from there.
+        {{"--range", "D2:H2", Sheet("design-xlsxwriter.xlsx")}, 0, {"2:8: warning: データ型「氏名(姓)」"}},
+        // A cell alone: every line of its text is in that cell.
+        {{"--range", "H4", Sheet("design-libreoffice.ods")}, 0, {"4:8: warning: 項目名「(携帯)」"}},
+        {{"--range", "A6:G6", Sheet("design-utf8bom.csv")}, 0, {"6:1: warning: 項目名「  Address 」"}},
+        {{"--strict", "--range", "B7:H7", Sheet("design-libreoffice.xls")},
+         1,
+         {"7:2: error: 項目名「  Address 」", "pelmora-gen: "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const GenResult r = RunGen(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out.empty(), c.status != 0);
+        std::vector<std::string> lines;
+        for (std::size_t start = 0, end; (end = r.err.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            lines.push_back(r.err.substr(start, end - start));
+        for (const std::string& part : c.lines) {
+            const std::string expected =
+                part.starts_with("pelmora-gen: ") ? part : c.args.back() + ":" + part;
+            bool found = false;
+            for (const std::string& line : lines)
+                found = found || line.starts_with(expected);
+            EXPECT_TRUE(found) << expected << "\n" << r.err;
+        }
+    }
+
+    // As many findings as the same rows give as text.
+    const GenResult sheet = RunGen({"--range", "B2:H8", Sheet("design-openpyxl.xlsx")});
+    const GenResult text = RunGen("", kDesignRows);
+    auto count = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
+    EXPECT_GT(count(text.err), 0);
+    EXPECT_EQ(count(sheet.err), count(text.err)) << sheet.err << text.err;
+}
+
 // The built program, end to end on a workbook.
 TEST_F(PelmoraGenSheet, BuiltProgramGeneratesFromAWorkbook) {
     WriteDesignSettings();
@@ -313,7 +380,7 @@ TEST_F(PelmoraGenSheet, BuiltProgramGeneratesFromAWorkbook) {
     EXPECT_EQ(ok.status, 0) << ok.err;
     const GenResult fromText = RunGen("--settings design.ini", kDesignRows);
     EXPECT_EQ(ok.out, fromText.out);
-    EXPECT_EQ(ok.err, WithFileName(fromText.err, Sheet("design-libreoffice.xlsx")));
+    EXPECT_EQ(ok.err, OnTheSheet(fromText.err, Sheet("design-libreoffice.xlsx")));
 
     const CommandResult bad =
         RunCommand(exe + " --sheet nothing '" + Sheet("design-libreoffice.xlsx") + "'", dir_.path());

@@ -143,6 +143,52 @@ TEST(Cp932, InvalidBytesNeverCrashDecoding) {
                                                       "A");
 }
 
+// UTF-8 (well formed, as ToUtf8Lossy makes it) to UTF-16 units.
+std::u16string Utf16Of(std::string_view utf8) {
+    std::u16string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        for (std::size_t k = 1; k < len; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        if (cp >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+// The windows decode straight to UTF-16; it must be the very decoding ToUtf8Lossy does, stray
+// bytes and a lead byte at the end included.
+TEST(Cp932, Utf16DecodingIsTheUtf8DecodingInOtherUnits) {
+    std::string everyCode;
+    for (int b = 1; b < 256; ++b) {
+        everyCode.push_back(static_cast<char>(b));
+        everyCode.push_back(' '); // a lead byte here pairs with the blank: a stray lead byte
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
+        for (int trail = 0x30; trail <= 0xFF; ++trail)
+            everyCode += Bytes({lead, trail});
+    const std::string texts[] = {
+        "",
+        "ASCII only\r\n",
+        everyCode,
+        Bytes({0x81, 0x0A, 0x41}),
+        Bytes({0x41, 0x83}), // a lead byte at the very end
+        Bytes({0x80, 0xA0, 0xFD, 0xFE, 0xFF, 0x85, 0x40}),
+    };
+    for (const std::string& text : texts) {
+        std::u16string out(2 * text.size(), u'\0');
+        out.resize(ToUtf16Lossy(text, out.data()));
+        EXPECT_EQ(out, Utf16Of(ToUtf8Lossy(text))) << test::Visible(text.substr(0, 40));
+    }
+}
+
 // Text that arrives in parts is judged the same wherever it is cut, a double-byte character cut
 // in two included, and the fault is named where the whole text would have it.
 TEST(Cp932, CheckerJudgesTextInPartsAsWholeAndNamesTheFault) {
