@@ -8,6 +8,22 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+// The peak resident memory of this process's own address space, in kilobytes. Not ru_maxrss:
+// Linux carries that over an exec from the process that forked, so a child of a large parent
+// would report the parent's peak.
+long PeakKb() {
+    long kb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+                break;
+        }
+        std::fclose(f);
+    }
+    return kb;
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget empty;
@@ -20,7 +36,7 @@ int main(int argc, char** argv) {
     ::getrusage(RUSAGE_SELF, &usage);
     const double cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    std::printf("%.3f %ld\n", cpuMs, usage.ru_maxrss);
+    std::printf("%.3f %ld\n", cpuMs, PeakKb());
     std::fflush(stdout);
     _exit(0);
 }

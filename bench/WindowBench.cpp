@@ -100,6 +100,22 @@ void MakeSourceFigures(int argc, char** argv) {
     }
 }
 
+// The peak resident memory of this process's own address space, in kilobytes. Not ru_maxrss:
+// Linux carries that over an exec from the process that forked, so a child of a large parent
+// would report the parent's peak.
+long PeakKb() {
+    long kb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+                break;
+        }
+        std::fclose(f);
+    }
+    return kb;
+}
+
 // What a child reports: its CPU time (user and system) and its peak resident memory.
 struct ChildFigures {
     double wallMs = 0;
@@ -124,8 +140,7 @@ int StartChild(bool pelmora, int argc, char** argv) {
     ::getrusage(RUSAGE_SELF, &usage);
     const double cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    // ru_maxrss is the peak resident set in kilobytes on Linux.
-    std::printf("%.3f %ld\n", cpuMs, usage.ru_maxrss);
+    std::printf("%.3f %ld\n", cpuMs, PeakKb());
     std::fflush(stdout);
     _exit(0); // the time to tear down is not part of starting
 }
