@@ -1,5 +1,6 @@
 // Speed of the windows, printed as figures (never a pass/fail):
-//  - a make-source command on 200 and on 10,000 rows, from the click until its window is exposed;
+//  - a make-source command on 200, 10,000 and 70,000 rows (5 MB), from the click until its window
+//    is exposed, and the longest the window's event loop waited meanwhile;
 //  - the program's start to its first shown window, beside a minimal Qt Widgets program that only
 //    shows an empty window. Each start is a fresh process of this binary, timed from the outside;
 //    each child reports its own CPU time and peak memory, which the machine's load does not blur
@@ -65,25 +66,37 @@ void MakeSourceFigures(int argc, char** argv) {
     TMainForm form(nullptr, options);
     form.show();
     WaitExposed(&form);
-    for (const int rows : {200, 10000}) {
+    for (const int rows : {200, 10000, 70000}) {
         form.memPaste->setPlainText(Rows(rows));
-        std::vector<double> ms, cpu;
-        for (int run = 0; run < (rows > 1000 ? 9 : 21); ++run) {
+        std::vector<double> ms, cpu, stalls;
+        for (int run = 0; run < (rows > 20000 ? 3 : rows > 1000 ? 9 : 21); ++run) {
             QElapsedTimer timer;
             timer.start();
             const double cpuBefore = CpuMs();
             form.btnMakeSrcClick();
+            // Large inputs are generated on a worker: the longest the window's event loop waited
+            // meanwhile is how long the window could not repaint.
+            QElapsedTimer loop;
+            loop.start();
+            double stall = 0;
+            while (form.MakingSource()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                stall = std::max(stall, static_cast<double>(loop.nsecsElapsed()) / 1e6);
+                loop.restart();
+            }
             WaitExposed(form.SrcForms().last());
             ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             cpu.push_back(CpuMs() - cpuBefore);
+            stalls.push_back(stall);
             delete form.SrcForms().last();
         }
-        // The CPU time says what the wall time would be on an idle machine; the window's work is
-        // all on this thread.
+        // The CPU time (of every thread, a worker's included) says what the wall time would be on
+        // an idle machine.
         std::printf(
             "make source, %5d rows, click to window shown: median %7.1f ms (CPU %7.1f ms), max %7.1f ms "
-            "(%zu runs)\n",
-            rows, Median(ms), Median(cpu), *std::max_element(ms.begin(), ms.end()), ms.size());
+            "(%zu runs); longest wait of the event loop while generating: max %6.1f ms\n",
+            rows, Median(ms), Median(cpu), *std::max_element(ms.begin(), ms.end()), ms.size(),
+            *std::max_element(stalls.begin(), stalls.end()));
     }
 }
 

@@ -15,10 +15,12 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -26,6 +28,7 @@
 
 #include "JavaImports.h"
 #include "SettingsFile.h"
+#include "SourceChecks.h"
 #include "SourceGenerator.h"
 #include "TByteLimitEdit.h"
 #include "THelpForm.h"
@@ -39,6 +42,9 @@ namespace {
 
 constexpr int kClientWidth = 551;
 constexpr int kClientHeight = 434;
+// Rows up to this size are generated inside the command; larger ones on a worker thread, while the
+// window stays responsive.
+constexpr std::size_t kMakeSrcInlineBytes = 256 * 1024;
 
 QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int x, int y) {
     auto* label = new QLabel(text, parent);
@@ -113,6 +119,14 @@ TMainForm::~TMainForm() {
     // must not call a handler of a window that is no longer one.
     for (QObject* child : findChildren<QObject*>()) {
         QObject::disconnect(child, nullptr, this, nullptr);
+    }
+    if (m_makeSrcRun != 0) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+    // A worker still generating holds only its own copies, but the program must not end under it.
+    for (QThread* thread : std::as_const(m_makeSrcThreads)) {
+        thread->wait();
+        delete thread;
     }
 }
 
@@ -574,6 +588,9 @@ void TMainForm::btnAllClearClick() {
 }
 
 void TMainForm::btnMakeSrcClick() {
+    if (m_makeSrcRun != 0) {
+        return; // one command at a time: the running one ends in its window or is cancelled
+    }
     // The engine's check comes before everything else, a character without a code included, so
     // it reads the settings with such characters left out.
     switch (pelmora::CheckCanGenerate(*SettingsShown(nullptr, Unmappable::Drop))) {
@@ -607,16 +624,126 @@ void TMainForm::btnMakeSrcClick() {
         return;
     }
 
+    if (input.size() < kMakeSrcInlineBytes) {
+        // A few thousand rows take a moment: their window opens at once, without a busy phase.
+        auto* src = new TSrcForm(this);
+        const bool complete = GenerateSource(src, *settings, input);
+        src->PlaceOver(this);
+        m_srcForms.append(src);
+        src->show();
+        if (!complete) {
+            ReportIncompleteSource();
+        }
+        return;
+    }
+    StartMakeSource(*settings, std::move(input));
+}
+
+void TMainForm::ReportIncompleteSource() {
+    // The window stays: what it holds is right as far as it goes, but must not pass for the whole.
+    m_prompts->error(this, QStringLiteral("メモリが足りなくなったため、ソースを最後まで作成できませんでした。"
+                                          "\r\n作成ソースに表示されているのは途中までです。"));
+}
+
+// What a make-source run makes off the window: everything but the widgets, so that a worker thread
+// can do it. The texts are the areas' texts, made there too: for tens of thousands of rows they
+// are the larger part of the work.
+struct MadeSource {
+    pelmora::GeneratedSource blocks;
+    std::vector<std::string> imports;
+    std::vector<pelmora::Finding> findings;
+    QString member, constructor, getSet;
+    bool failed = false; // memory ran out outside the generator's own entries
+};
+
+namespace {
+
+std::shared_ptr<MadeSource> MakeSource(
+    const std::function<pelmora::GeneratedSource(const pelmora::GenerationSettings&, std::string_view)>&
+        generate,
+    const pelmora::GenerationSettings& settings, const std::string& input) {
+    auto made = std::make_shared<MadeSource>();
+    try {
+        made->blocks = generate ? generate(settings, input) : pelmora::GenerateSource(settings, input);
+        made->imports = pelmora::ImportsFor(pelmora::UsedDataTypes(settings, input));
+        made->findings = pelmora::CheckSource(settings, input);
+        made->member = TSrcForm::BlockText(made->blocks.memMember);
+        made->constructor = TSrcForm::BlockText(made->blocks.memConstructor);
+        made->getSet = TSrcForm::BlockText(made->blocks.memGetSet);
+    } catch (const std::exception&) {
+        made->failed = true;
+        made->member.clear();
+        made->constructor.clear();
+        made->getSet.clear();
+    }
+    return made;
+}
+
+} // namespace
+
+void TMainForm::StartMakeSource(pelmora::GenerationSettings settings, std::string input) {
+    const quint64 run = ++m_lastMakeSrcRun;
+    m_makeSrcRun = run;
+    auto made = std::make_shared<std::shared_ptr<MadeSource>>();
+    // The worker gets copies: the user may edit the settings and the rows while it runs, and the
+    // result is that of the moment of the command.
+    QThread* worker = QThread::create([made, generate = m_generate, settings, input = std::move(input)] {
+        *made = MakeSource(generate, settings, input);
+    });
+    worker->setObjectName(QStringLiteral("MakeSrcWorker"));
+    worker->setParent(this); // the destructor waits for it before the children go
+    m_makeSrcThreads.append(worker);
+    connect(worker, &QThread::finished, this, [this, worker, made, settings, run] {
+        m_makeSrcThreads.removeOne(worker);
+        worker->deleteLater();
+        if (run != m_makeSrcRun || !*made) {
+            return; // cancelled: the result goes unseen
+        }
+        EndMakeSource();
+        ShowMadeSource(*made, settings);
+    });
+
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    m_actMakeSrc->setEnabled(false);
+    // Shown only when the command takes longer than about a second; cancel leaves everything as
+    // it was before the command.
+    m_makeSrcProgress =
+        new QProgressDialog(QStringLiteral("ソースを作成しています。しばらくお待ちください。"),
+                            QStringLiteral("キャンセル"), 0, 0, this);
+    m_makeSrcProgress->setObjectName(QStringLiteral("prgMakeSrc"));
+    m_makeSrcProgress->setWindowTitle(QStringLiteral("ソース作成"));
+    m_makeSrcProgress->setWindowModality(Qt::WindowModal);
+    m_makeSrcProgress->setAutoClose(false);
+    m_makeSrcProgress->setAutoReset(false);
+    m_makeSrcProgress->setMinimumDuration(1000);
+    connect(m_makeSrcProgress, &QProgressDialog::canceled, this, &TMainForm::EndMakeSource);
+    worker->start();
+}
+
+void TMainForm::EndMakeSource() {
+    if (m_makeSrcRun == 0) {
+        return;
+    }
+    m_makeSrcRun = 0;
+    QGuiApplication::restoreOverrideCursor();
+    m_actMakeSrc->setEnabled(true);
+    if (m_makeSrcProgress) {
+        m_makeSrcProgress->disconnect(this);
+        m_makeSrcProgress->hide();
+        m_makeSrcProgress->deleteLater();
+        m_makeSrcProgress = nullptr;
+    }
+}
+
+void TMainForm::ShowMadeSource(const std::shared_ptr<MadeSource>& made,
+                               const pelmora::GenerationSettings& settings) {
     auto* src = new TSrcForm(this);
-    const bool complete = GenerateSource(src, *settings, input);
+    const bool complete = FillSrcForm(src, *made, settings);
     src->PlaceOver(this);
     m_srcForms.append(src);
     src->show();
     if (!complete) {
-        // The window stays: what it holds is right as far as it goes, but must not pass for the whole.
-        m_prompts->error(this,
-                         QStringLiteral("メモリが足りなくなったため、ソースを最後まで作成できませんでした。"
-                                        "\r\n作成ソースに表示されているのは途中までです。"));
+        ReportIncompleteSource();
     }
 }
 
@@ -625,14 +752,19 @@ bool TMainForm::GenerateSource(TSrcForm* target, const pelmora::GenerationSettin
     if (!target) {
         return true;
     }
+    return FillSrcForm(target, *MakeSource(m_generate, settings, input), settings);
+}
+
+bool TMainForm::FillSrcForm(TSrcForm* target, MadeSource& made, const pelmora::GenerationSettings& settings) {
+    if (made.failed) {
+        return false;
+    }
     try {
-        const pelmora::GeneratedSource result =
-            m_generate ? m_generate(settings, input) : pelmora::GenerateSource(settings, input);
-        target->AppendBlocks(result.memMember, result.memConstructor, result.memGetSet);
+        target->AppendTexts(std::move(made.member), std::move(made.constructor), std::move(made.getSet));
         // The class page builds from the same run; a class file saved there is remembered as the
         // settings' last class name and package.
         target->SetPrompts(m_prompts);
-        target->SetClassParts(settings, result, pelmora::ImportsFor(pelmora::UsedDataTypes(settings, input)));
+        target->SetClassParts(settings, made.blocks, std::move(made.imports));
         connect(target, &TSrcForm::classFileSaved, this, [this](const QString& name, const QString& package) {
             std::string n, p;
             if (ui::ToCp932(name, n) && ui::ToCp932(package, p)) {
@@ -642,9 +774,9 @@ bool TMainForm::GenerateSource(TSrcForm* target, const pelmora::GenerationSettin
         });
         // The checks read the very rows and settings the source was made from, so a finding's line
         // is a line of what the input page held for this run.
-        target->SetFindings(pelmora::CheckSource(settings, input));
+        target->SetFindings(made.findings);
         connect(target, &TSrcForm::findingActivated, this, &TMainForm::SelectPasteLine);
-        return result.complete;
+        return made.blocks.complete;
     } catch (const std::exception&) {
         // Memory ran out outside the generator's own entries (showing the blocks, the class page).
         return false;

@@ -20,9 +20,11 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QThread;
 class QToolBar;
 class QToolButton;
 class TByteLimitEdit;
@@ -30,6 +32,7 @@ class THelpForm;
 class TRadioGroup;
 class TSrcForm;
 class TStringGrid;
+struct MadeSource;
 
 // How the window starts.
 struct StartOptions {
@@ -38,7 +41,7 @@ struct StartOptions {
     // The settings file read at start; empty: the default path beside the program.
     QString settingsPath;
     // How the make-source command generates; empty: pelmora::GenerateSource. Tests put in one
-    // that runs out of memory.
+    // that runs out of memory, or one that waits. It runs on a worker thread for large inputs.
     std::function<pelmora::GeneratedSource(const pelmora::GenerationSettings&, std::string_view)> generate;
 };
 
@@ -145,6 +148,11 @@ class TMainForm : public QWidget {
 
     // The generated-source windows made so far, oldest first.
     QList<TSrcForm*> SrcForms() const;
+    // A make-source command is generating on its worker thread (its result not yet shown).
+    bool MakingSource() const { return m_makeSrcRun != 0; }
+    // The progress dialog of that command (objectName "prgMakeSrc"); it shows itself when the
+    // command takes longer than about a second. nullptr while no command runs.
+    QProgressDialog* MakeSrcProgress() const { return m_makeSrcProgress; }
     THelpForm* HelpForm() const;
     // The one help window; the program start creates it right after the main window.
     void setHelpForm(THelpForm* help);
@@ -203,6 +211,15 @@ class TMainForm : public QWidget {
     // window then holds the whole entries made before that, and no more.
     bool GenerateSource(TSrcForm* target, const pelmora::GenerationSettings& settings,
                         const std::string& input);
+    // Fills `target` with what a run made; false when memory ran out on the way.
+    bool FillSrcForm(TSrcForm* target, MadeSource& made, const pelmora::GenerationSettings& settings);
+    // Shows what a make-source run made in a new generated-source window.
+    void ShowMadeSource(const std::shared_ptr<MadeSource>& made, const pelmora::GenerationSettings& settings);
+    void ReportIncompleteSource();
+    // Runs a make-source command on a worker thread, with a busy cursor and a progress dialog.
+    void StartMakeSource(pelmora::GenerationSettings settings, std::string input);
+    // Ends the busy state of the running command: its result, if it still comes, is not shown.
+    void EndMakeSource();
 
     void BuildToolBar();
     void BuildMethodPage();
@@ -236,4 +253,10 @@ class TMainForm : public QWidget {
     std::string m_classPackage;
     QPointer<THelpForm> m_helpForm;
     QList<QPointer<TSrcForm>> m_srcForms;
+    // The make-source command on its worker thread: its number (0: none runs), the dialog, and
+    // every worker not yet ended, a cancelled one included (the window waits for them as it dies).
+    quint64 m_makeSrcRun = 0;
+    quint64 m_lastMakeSrcRun = 0;
+    QProgressDialog* m_makeSrcProgress = nullptr;
+    QList<QThread*> m_makeSrcThreads;
 };

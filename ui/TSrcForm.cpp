@@ -75,33 +75,6 @@ QString WithCrLf(const QString& text) {
 // make a quarter of a million lines.
 constexpr int kLinesPerParagraph = 16;
 
-QString BlockText(const std::string& bytes) {
-    // Decoded straight into the text's own storage: a ten-thousand-row block is megabytes, and
-    // every copy of it is memory touched for the first time.
-    QString text(static_cast<qsizetype>(2 * bytes.size()), Qt::Uninitialized);
-    text.truncate(static_cast<qsizetype>(
-        pelmora::cp932::ToUtf16Lossy(bytes, reinterpret_cast<char16_t*>(text.data()))));
-    QChar* out = text.data();
-    const QChar* in = text.constData();
-    const qsizetype size = text.size();
-    qsizetype w = 0;
-    int lines = 0;
-    for (qsizetype r = 0; r < size; ++r) {
-        const QChar c = in[r];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && r + 1 < size && in[r + 1] == QLatin1Char('\n')) {
-                ++r;
-            }
-            out[w++] = (++lines % kLinesPerParagraph == 0) ? QChar(QChar::ParagraphSeparator)
-                                                           : QChar(QChar::LineSeparator);
-        } else {
-            out[w++] = c;
-        }
-    }
-    text.truncate(w);
-    return text;
-}
-
 } // namespace
 
 TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -515,15 +488,46 @@ void TSrcForm::btnSaveClassClick() {
     emit classFileSaved(edtClassName->text(), edtPackage->text());
 }
 
+QString TSrcForm::BlockText(const std::string& bytes) {
+    // Decoded straight into the text's own storage: a ten-thousand-row block is megabytes, and
+    // every copy of it is memory touched for the first time.
+    QString text(static_cast<qsizetype>(2 * bytes.size()), Qt::Uninitialized);
+    text.truncate(static_cast<qsizetype>(
+        pelmora::cp932::ToUtf16Lossy(bytes, reinterpret_cast<char16_t*>(text.data()))));
+    QChar* out = text.data();
+    const QChar* in = text.constData();
+    const qsizetype size = text.size();
+    qsizetype w = 0;
+    int lines = 0;
+    for (qsizetype r = 0; r < size; ++r) {
+        const QChar c = in[r];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && r + 1 < size && in[r + 1] == QLatin1Char('\n')) {
+                ++r;
+            }
+            out[w++] = (++lines % kLinesPerParagraph == 0) ? QChar(QChar::ParagraphSeparator)
+                                                           : QChar(QChar::LineSeparator);
+        } else {
+            out[w++] = c;
+        }
+    }
+    text.truncate(w);
+    return text;
+}
+
 void TSrcForm::AppendBlocks(const std::string& member, const std::string& constructor,
                             const std::string& getSet) {
-    const std::pair<QPlainTextEdit*, const std::string*> blocks[] = {
+    AppendTexts(BlockText(member), BlockText(constructor), BlockText(getSet));
+}
+
+void TSrcForm::AppendTexts(QString member, QString constructor, QString getSet) {
+    const std::pair<QPlainTextEdit*, QString*> blocks[] = {
         {memMember, &member}, {memConstructor, &constructor}, {memGetSet, &getSet}};
-    for (const auto& [area, bytes] : blocks) {
-        if (bytes->empty()) {
+    for (const auto& [area, block] : blocks) {
+        if (block->isEmpty()) {
             continue;
         }
-        QString text = BlockText(*bytes);
+        QString text = std::move(*block);
         if (!area->document()->isEmpty()) {
             // An appended entry starts on a line of its own.
             const QString current = AreaText(area);

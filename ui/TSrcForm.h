@@ -84,6 +84,11 @@ class TSrcForm : public QWidget {
 
     // Appends each block (code page 932 bytes, entries ended by CR LF) to its area in one go.
     void AppendBlocks(const std::string& member, const std::string& constructor, const std::string& getSet);
+    // The same with each block's text already made by BlockText.
+    void AppendTexts(QString member, QString constructor, QString getSet);
+    // The text an area shows for a block's bytes. It touches no widget: a worker thread makes the
+    // texts of a large result, so that the window only has to take them.
+    static QString BlockText(const std::string& bytes);
 
     // Lists the findings of the run's rows, or hides the list when there are none. The window grows
     // by the list the first time it is shown, so the areas keep their heights.
