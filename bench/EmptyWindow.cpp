@@ -1,28 +1,13 @@
 // The floor of a start: a Qt Widgets program that links nothing but Qt Widgets and shows one empty
 // window. It reports its CPU time and peak memory the way pelmora_window_bench's children do, and
 // leaves as soon as the window is shown.
+#include "PeakMemory.h"
 #include <QApplication>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
-
-// The peak resident memory of this process's own address space, in kilobytes. Not ru_maxrss:
-// Linux carries that over an exec from the process that forked, so a child of a large parent
-// would report the parent's peak.
-long PeakKb() {
-    long kb = 0;
-    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
-                break;
-        }
-        std::fclose(f);
-    }
-    return kb;
-}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "ProgramStart.h"
 #include "TMainForm.h"
 #include "TSrcForm.h"
@@ -98,22 +99,6 @@ void MakeSourceFigures(int argc, char** argv) {
             rows, Median(ms), Median(cpu), *std::max_element(ms.begin(), ms.end()), ms.size(),
             *std::max_element(stalls.begin(), stalls.end()));
     }
-}
-
-// The peak resident memory of this process's own address space, in kilobytes. Not ru_maxrss:
-// Linux carries that over an exec from the process that forked, so a child of a large parent
-// would report the parent's peak.
-long PeakKb() {
-    long kb = 0;
-    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
-                break;
-        }
-        std::fclose(f);
-    }
-    return kb;
 }
 
 // What a child reports: its CPU time (user and system) and its peak resident memory.

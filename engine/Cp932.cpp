@@ -453,6 +453,18 @@ bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, s
 
 namespace {
 
+// One character of a conversion from code page 932: its code point, or kNoChar for a byte or pair
+// the table leaves empty and for a lead byte with nothing behind it; `len` is the bytes it takes.
+char32_t DecodeNext(const Tables& t, std::string_view bytes, std::size_t i, std::size_t& len) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (IsLeadByte(b) && i + 1 < bytes.size()) {
+        len = 2;
+        return t.dbcs[static_cast<std::size_t>(b) << 8 | static_cast<unsigned char>(bytes[i + 1])];
+    }
+    len = 1;
+    return t.single[b];
+}
+
 // Shared decoder: `strict` stops at the first bad sequence, otherwise it becomes U+FFFD.
 bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bool strict) {
     const Tables& t = GetTables();
@@ -477,15 +489,8 @@ bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bo
             i = run;
             continue;
         }
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        char32_t cp;
         std::size_t len = 1;
-        if (IsLeadByte(b) && i + 1 < bytes.size()) {
-            cp = t.dbcs[b << 8 | static_cast<unsigned char>(bytes[i + 1])];
-            len = 2;
-        } else {
-            cp = t.single[b];
-        }
+        char32_t cp = DecodeNext(t, bytes, i, len);
         if (cp == kNoChar) {
             if (strict) {
                 if (error) {
@@ -632,14 +637,8 @@ std::size_t ToUtf16Lossy(std::string_view bytes, char16_t* out) {
             ++i;
             continue;
         }
-        char32_t cp;
         std::size_t len = 1;
-        if (IsLeadByte(b) && i + 1 < bytes.size()) {
-            cp = t.dbcs[b << 8 | static_cast<unsigned char>(bytes[i + 1])];
-            len = 2;
-        } else {
-            cp = t.single[b];
-        }
+        char32_t cp = DecodeNext(t, bytes, i, len);
         if (cp == kNoChar) {
             // As ToUtf8Lossy: only the first byte is given up.
             cp = 0xFFFD;
