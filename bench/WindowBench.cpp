@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "PeakMemory.h"
 #include "ProgramStart.h"
+#include "StartFigures.h"
 #include "TMainForm.h"
 #include "TSrcForm.h"
 
@@ -121,12 +121,7 @@ int StartChild(bool pelmora, int argc, char** argv) {
         empty->show();
         WaitExposed(empty.get());
     }
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const double cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    std::printf("%.3f %ld\n", cpuMs, PeakKb());
-    std::fflush(stdout);
+    PrintStartFigures();
     _exit(0); // the time to tear down is not part of starting
 }
 

@@ -536,6 +536,17 @@ bool Checker::Fail(std::string message) {
     return false;
 }
 
+bool Checker::CheckPair(unsigned char lead, unsigned char trail) {
+    if (!IsTrailByte(trail))
+        return Fail("byte 0x" + Hex(lead, 2) + Where(line_, column_) +
+                    " starts a double-byte character, but the byte after it, 0x" + Hex(trail, 2) +
+                    ", cannot end one: not code page 932");
+    if (GetTables().dbcs[lead << 8 | trail] == kNoChar)
+        return Fail("bytes 0x" + Hex(lead, 2) + " 0x" + Hex(trail, 2) + Where(line_, column_) +
+                    " are no character of code page 932");
+    return true;
+}
+
 bool Checker::Feed(std::string_view part) {
     const Tables& t = GetTables();
     std::size_t i = 0;
@@ -544,13 +555,8 @@ bool Checker::Feed(std::string_view part) {
         const auto lead = static_cast<unsigned char>(pendingLead_);
         const auto trail = static_cast<unsigned char>(part[0]);
         error_.byteOffset = offset_ - 1;
-        if (!IsTrailByte(trail))
-            return Fail("byte 0x" + Hex(lead, 2) + Where(line_, column_) +
-                        " starts a double-byte character, but the byte after it, 0x" + Hex(trail, 2) +
-                        ", cannot end one: not code page 932");
-        if (t.dbcs[lead << 8 | trail] == kNoChar)
-            return Fail("bytes 0x" + Hex(lead, 2) + " 0x" + Hex(trail, 2) + Where(line_, column_) +
-                        " are no character of code page 932");
+        if (!CheckPair(lead, trail))
+            return false;
         pendingLead_ = -1;
         ++column_;
         afterCr_ = false;
@@ -586,14 +592,8 @@ bool Checker::Feed(std::string_view part) {
                 pendingLead_ = b;
                 break;
             }
-            const auto trail = static_cast<unsigned char>(data[i + 1]);
-            if (!IsTrailByte(trail))
-                return Fail("byte 0x" + Hex(b, 2) + Where(line_, column_) +
-                            " starts a double-byte character, but the byte after it, 0x" + Hex(trail, 2) +
-                            ", cannot end one: not code page 932");
-            if (t.dbcs[b << 8 | trail] == kNoChar)
-                return Fail("bytes 0x" + Hex(b, 2) + " 0x" + Hex(trail, 2) + Where(line_, column_) +
-                            " are no character of code page 932");
+            if (!CheckPair(b, static_cast<unsigned char>(data[i + 1])))
+                return false;
             i += 2;
         } else {
             if (t.single[b] == kNoChar)

@@ -116,6 +116,8 @@ class Checker {
 
   private:
     bool Fail(std::string message);
+    // Whether a lead byte and the byte after it make a character; Fail with the reason if not.
+    bool CheckPair(unsigned char lead, unsigned char trail);
 
     ConversionError error_;
     std::size_t line_ = 1, column_ = 1;
