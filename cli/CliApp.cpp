@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -140,9 +141,7 @@ way (a full disk) keeps what was written before; the status is then 1.
 // settings texts may hold anything: a line break, an escape sequence, bytes that are no UTF-8. Such
 // bytes are written as \xNN (a backslash as \\), line and paragraph separators as \uNNNN, so that
 // the complaint stays one line and says which bytes were there.
-std::string ShowableInMessage(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
+void AppendShowable(std::string& shown, std::string_view text) {
     auto hex = [&](unsigned v, int digits, const char* prefix) {
         static constexpr char kDigits[] = "0123456789ABCDEF";
         shown += prefix;
@@ -175,6 +174,12 @@ std::string ShowableInMessage(std::string_view text) {
             i += len;
         }
     }
+}
+
+std::string ShowableInMessage(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    AppendShowable(shown, text);
     return shown;
 }
 
@@ -610,6 +615,24 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
     const std::vector<Finding>& findings = checker.Findings();
     const std::string file = ShowableInMessage(inputName);
     const char* kind = opts.strict ? ": error: " : ": warning: ";
+    // The lines go out a batch at a time: standard error is unbuffered, and a write for every
+    // piece of every line cost rows with many findings more than generating them.
+    constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
+    std::string lines;
+    auto writeLine = [&](std::int64_t line, std::int64_t column, const std::string& message) {
+        lines += file;
+        lines += ':';
+        lines += std::to_string(line);
+        lines += ':';
+        lines += std::to_string(column);
+        lines += kind;
+        AppendShowable(lines, cp932::ToUtf8Lossy(message));
+        lines += '\n';
+        if (lines.size() >= kBatchBytes) {
+            err.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+            lines.clear();
+        }
+    };
     if (input.sheet) {
         // A workbook has no lines to jump to: the finding is named by its cell's row and column,
         // as the spreadsheet shows them. The findings come in line order, the lines in one pass.
@@ -621,20 +644,19 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
                 for (; next < findings.size() && findings[next].Line <= line; ++next) {
                     const Finding& f = findings[next];
                     const SheetPosition at = PositionOnSheet(*input.sheet, f.Line, f.Column, text);
-                    err << file << ':' << at.row << ':' << at.column << kind
-                        << ShowableInMessage(cp932::ToUtf8Lossy(f.Message)) << '\n';
+                    writeLine(at.row, at.column, f.Message);
                 }
             });
         }
         // Findings past the last line (none are expected) keep their own numbers.
         for (; next < findings.size(); ++next)
-            err << file << ':' << findings[next].Line << ':' << findings[next].Column << kind
-                << ShowableInMessage(cp932::ToUtf8Lossy(findings[next].Message)) << '\n';
+            writeLine(static_cast<std::int64_t>(findings[next].Line),
+                      static_cast<std::int64_t>(findings[next].Column), findings[next].Message);
     } else {
         for (const Finding& f : findings)
-            err << file << ':' << f.Line << ':' << f.Column << kind
-                << ShowableInMessage(cp932::ToUtf8Lossy(f.Message)) << '\n';
+            writeLine(static_cast<std::int64_t>(f.Line), static_cast<std::int64_t>(f.Column), f.Message);
     }
+    err.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     if (opts.strict && !findings.empty()) {
         Complain(err, std::to_string(findings.size()) + (findings.size() == 1 ? " finding" : " findings") +
                           " in the rows: nothing generated (--strict)");
