@@ -517,7 +517,7 @@ void Compile(Impl& impl) {
     impl.byteClass[static_cast<unsigned char>('\r')] = LineBreakByte;
     impl.byteClass[static_cast<unsigned char>('\n')] = LineBreakByte;
     impl.byteClass[static_cast<unsigned char>(impl.separator)] = SeparatorByte;
-    impl.roleOf.assign(static_cast<std::size_t>(impl.lastPos + 2), RoleIgnored);
+    impl.roleOf.assign(static_cast<std::size_t>(impl.lastPos + 1) + 1, RoleIgnored);
     for (const auto& [pos, role] : {std::pair{impl.itemPos, RoleItem}, std::pair{impl.typePos, RoleNotation},
                                     std::pair{impl.descPos, RoleDesc}})
         if (pos >= 0)
@@ -834,7 +834,7 @@ class StopScanner {
         const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
         const __m128i star = _mm_set1_epi8('*'), slash = _mm_set1_epi8('/'), bracket = _mm_set1_epi8('[');
         std::uint64_t bits = 0;
-        for (int k = 0; k < 4; ++k) {
+        for (std::size_t k = 0; k < 4; ++k) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
             const __m128i hit =
                 _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, sep_), _mm_cmpeq_epi8(x, cr)),
@@ -853,7 +853,7 @@ class StopScanner {
 
     const unsigned char* d_;
     std::size_t n_;
-    const std::array<std::uint8_t, 256>& cls_;
+    [[maybe_unused]] const std::array<std::uint8_t, 256>& cls_; // without SSE2
 #if defined(__SSE2__)
     __m128i sep_;
 #endif
