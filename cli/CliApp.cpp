@@ -605,17 +605,25 @@ int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::stri
 int ReportFindings(const Options& opts, const GenerationSettings& settings, const Input& input,
                    const std::string& inputName, std::ostream& err) {
     SourceChecker checker(settings);
+    // The checks keep a few bytes for every line's name: room for all of them at once, never a
+    // table held twice while it grows. The findings go out part by part, never all held.
+    std::size_t lines = 1;
     for (const std::string& part : input.parts)
-        checker.Add(part);
-    const std::vector<Finding>& findings = checker.Findings();
+        for (const char c : part)
+            lines += c == '\n' ? 1 : 0;
+    checker.Reserve(lines);
     const std::string file = ShowableInMessage(inputName);
     const char* kind = opts.strict ? ": error: " : ": warning: ";
-    if (input.sheet) {
-        // A workbook has no lines to jump to: the finding is named by its cell's row and column,
-        // as the spreadsheet shows them. The findings come in line order, the lines in one pass.
+    std::size_t count = 0;
+    int line = 0;
+    for (const std::string& part : input.parts) {
+        checker.Add(part);
+        const std::vector<Finding>& findings = checker.Findings();
+        count += findings.size();
         std::size_t next = 0;
-        int line = 0;
-        for (const std::string& part : input.parts) {
+        if (input.sheet) {
+            // A workbook has no lines to jump to: the finding is named by its cell's row and column,
+            // as the spreadsheet shows them. The findings come in line order, the lines in one pass.
             cp932::ForEachLine(part, [&](std::string_view text) {
                 ++line;
                 for (; next < findings.size() && findings[next].Line <= line; ++next) {
@@ -626,17 +634,14 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
                 }
             });
         }
-        // Findings past the last line (none are expected) keep their own numbers.
+        // Findings past the part's last line (none are expected) keep their own numbers.
         for (; next < findings.size(); ++next)
             err << file << ':' << findings[next].Line << ':' << findings[next].Column << kind
                 << ShowableInMessage(cp932::ToUtf8Lossy(findings[next].Message)) << '\n';
-    } else {
-        for (const Finding& f : findings)
-            err << file << ':' << f.Line << ':' << f.Column << kind
-                << ShowableInMessage(cp932::ToUtf8Lossy(f.Message)) << '\n';
+        checker.ClearFindings();
     }
-    if (opts.strict && !findings.empty()) {
-        Complain(err, std::to_string(findings.size()) + (findings.size() == 1 ? " finding" : " findings") +
+    if (opts.strict && count > 0) {
+        Complain(err, std::to_string(count) + (count == 1 ? " finding" : " findings") +
                           " in the rows: nothing generated (--strict)");
         return kExitInput;
     }
