@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # pelmora-gen end to end: peak memory against the input's size and output bytes per CPU second,
 # measured with /usr/bin/time -v on 1,000 to 1,000,000 rows of the realistic mix and on a 100 MB
-# input, for every block choice and both encodings; then the engine alone (pelmora_bench) for the
-# ratio. Figures only: nothing here fails on a number.
+# input, for every block choice and both encodings; beside each, its throughput as a share of the
+# engine's alone (pelmora_bench BM_EngineVsMemcpy, run on the same machine before and after).
+# Figures only: nothing here fails on a number.
+#
+# The user and system CPU seconds are printed apart: the system's include the kernel's copy of the
+# output into the page cache, which a consumer on a pipe does not pay.
 #
 #   bench/cli_memory.sh [BUILD_DIR]      (default build/bench; build it with the bench preset)
 set -euo pipefail
@@ -30,31 +34,64 @@ make_rows() { # rows file
   }' > "$2"
 }
 
-# Runs one measurement and prints its line.
+# The engine's output bytes per CPU second, from the benchmark's own figure.
+engine_rate() {
+  "$bench" --benchmark_filter=BM_EngineVsMemcpy --benchmark_format=csv 2>/dev/null |
+    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i ~ /engine_GB\/cpu_s/) col = i }
+             NR == 2 && col { print $col }'
+}
+
+# Rows the checks find nothing in: three cells each, every type in the type table.
+make_clean_rows() { # rows file
+  awk -v n="$1" 'BEGIN {
+    split("userId userName address telNo birthDay mailAddress count amount createdAt updatedBy status remarks", names, " ")
+    split("利用者ID 利用者名 住所 電話番号 生年月日 メールアドレス 件数 金額（税込） 作成日時 更新者 状態区分 備考", descs, " ")
+    split("String int boolean Long Double List Integer short", types, " ")
+    srand(42)
+    for (i = 0; i < n; i++)
+      printf "%s%d\t%s\t%s\r\n", names[int(rand() * 12) + 1], i, descs[int(rand() * 12) + 1], types[int(rand() * 8) + 1]
+  }' > "$2"
+}
+
+# Runs one measurement and prints its line. Standard error (the checks' findings on the mix) goes
+# to a file, as a build log would take it; its lines are counted.
 measure() { # label input args... (an input "-" FILE reads FILE through standard input)
   local label=$1 input=$2
   shift 2
   if [ "$input" = - ]; then
     input=$1
     shift
-    /usr/bin/time -v -o "$work/time" "$gen" "$@" - < "$input" > "$work/out"
+    /usr/bin/time -v -o "$work/time" "$gen" "$@" - < "$input" > "$work/out" 2> "$work/err"
   else
-    /usr/bin/time -v -o "$work/time" "$gen" "$@" "$input" > "$work/out"
+    /usr/bin/time -v -o "$work/time" "$gen" "$@" "$input" > "$work/out" 2> "$work/err"
   fi
-  local in_bytes out_bytes rss_kb user sys
+  local in_bytes out_bytes rss_kb user sys findings
   in_bytes=$(stat -c %s "$input")
   out_bytes=$(stat -c %s "$work/out")
+  findings=$(wc -l < "$work/err")
   rss_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
   user=$(awk -F': ' '/User time/ {print $2}' "$work/time")
   sys=$(awk -F': ' '/System time/ {print $2}' "$work/time")
-  awk -v l="$label" -v i="$in_bytes" -v o="$out_bytes" -v r="$rss_kb" -v u="$user" -v s="$sys" 'BEGIN {
+  awk -v l="$label" -v i="$in_bytes" -v o="$out_bytes" -v r="$rss_kb" -v u="$user" -v s="$sys" \
+      -v f="$findings" -v e="$engine" 'BEGIN {
     cpu = u + s; if (cpu < 0.01) cpu = 0.01
-    printf "%-34s in %8.1f MB  out %9.1f MB  peak %8.1f MB  peak-in %7.1f MB  cpu %6.2f s  %6.3f GB/cpu_s\n",
-      l, i / 1e6, o / 1e6, r * 1024 / 1e6, (r * 1024 - i) / 1e6, cpu, o / cpu / 1e9
+    rate = o / cpu / 1e9
+    printf "%-34s in %6.1f MB  out %6.1f MB  peak %6.1f MB  peak-in %6.1f MB  findings %7d  cpu %5.2f+%4.2f s  %6.3f GB/cpu_s",
+      l, i / 1e6, o / 1e6, r * 1024 / 1e6, (r * 1024 - i) / 1e6, f, u, s, rate
+    if (e > 0) printf "  %4.2f of the engine", rate / e
+    printf "\n"
   }'
 }
 
+bench=$build/bench/pelmora_bench
+engine=0
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -x "$bench" ]; then
+  engine=$(engine_rate)
+  echo "engine alone (BM_EngineVsMemcpy): $engine GB/cpu_s"
+else
+  echo "no $bench: no share of the engine's throughput is printed"
+fi
 for rows in 1000 10000 100000 1000000; do
   make_rows "$rows" "$work/rows.tsv"
   for block in all member constructor getset; do
@@ -64,6 +101,9 @@ for rows in 1000 10000 100000 1000000; do
   measure "$rows rows, cp932, --block all" "$work/rows.cp932.tsv" --encoding cp932
 done
 
+make_clean_rows 1000000 "$work/rows.tsv"
+measure "1000000 clean rows, --block all" "$work/rows.tsv" --block all
+
 # About 100 MB of rows: 2,400,000 rows of the mix.
 make_rows 2400000 "$work/rows.tsv"
 for block in all member getset; do
@@ -71,9 +111,7 @@ for block in all member getset; do
 done
 measure "100 MB input, standard input" - "$work/rows.tsv"
 
-bench=$build/bench/pelmora_bench
 if [ -x "$bench" ]; then
-  echo "engine alone, same machine, right after:"
-  "$bench" --benchmark_filter=BM_EngineVsMemcpy 2>/dev/null | grep BM_ || true
+  echo "engine alone, same machine, right after: $(engine_rate) GB/cpu_s"
 fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

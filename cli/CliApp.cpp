@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -140,9 +141,7 @@ way (a full disk) keeps what was written before; the status is then 1.
 // settings texts may hold anything: a line break, an escape sequence, bytes that are no UTF-8. Such
 // bytes are written as \xNN (a backslash as \\), line and paragraph separators as \uNNNN, so that
 // the complaint stays one line and says which bytes were there.
-std::string ShowableInMessage(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
+void AppendShowable(std::string& shown, std::string_view text) {
     auto hex = [&](unsigned v, int digits, const char* prefix) {
         static constexpr char kDigits[] = "0123456789ABCDEF";
         shown += prefix;
@@ -175,6 +174,12 @@ std::string ShowableInMessage(std::string_view text) {
             i += len;
         }
     }
+}
+
+std::string ShowableInMessage(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    AppendShowable(shown, text);
     return shown;
 }
 
@@ -607,13 +612,31 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
     SourceChecker checker(settings);
     // The checks keep a few bytes for every line's name: room for all of them at once, never a
     // table held twice while it grows. The findings go out part by part, never all held.
-    std::size_t lines = 1;
+    std::size_t lineCount = 1;
     for (const std::string& part : input.parts)
         for (const char c : part)
-            lines += c == '\n' ? 1 : 0;
-    checker.Reserve(lines);
+            lineCount += c == '\n' ? 1 : 0;
+    checker.Reserve(lineCount);
     const std::string file = ShowableInMessage(inputName);
     const char* kind = opts.strict ? ": error: " : ": warning: ";
+    // The lines go out a batch at a time: standard error is unbuffered, and a write for every
+    // piece of every line cost rows with many findings more than generating them.
+    constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
+    std::string lines;
+    auto writeLine = [&](std::int64_t line, std::int64_t column, const std::string& message) {
+        lines += file;
+        lines += ':';
+        lines += std::to_string(line);
+        lines += ':';
+        lines += std::to_string(column);
+        lines += kind;
+        AppendShowable(lines, cp932::ToUtf8Lossy(message));
+        lines += '\n';
+        if (lines.size() >= kBatchBytes) {
+            err.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+            lines.clear();
+        }
+    };
     std::size_t count = 0;
     int line = 0;
     for (const std::string& part : input.parts) {
@@ -629,17 +652,17 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
                 for (; next < findings.size() && findings[next].Line <= line; ++next) {
                     const Finding& f = findings[next];
                     const SheetPosition at = PositionOnSheet(*input.sheet, f.Line, f.Column, text);
-                    err << file << ':' << at.row << ':' << at.column << kind
-                        << ShowableInMessage(cp932::ToUtf8Lossy(f.Message)) << '\n';
+                    writeLine(at.row, at.column, f.Message);
                 }
             });
         }
         // Findings past the part's last line (none are expected) keep their own numbers.
         for (; next < findings.size(); ++next)
-            err << file << ':' << findings[next].Line << ':' << findings[next].Column << kind
-                << ShowableInMessage(cp932::ToUtf8Lossy(findings[next].Message)) << '\n';
+            writeLine(static_cast<std::int64_t>(findings[next].Line),
+                      static_cast<std::int64_t>(findings[next].Column), findings[next].Message);
         checker.ClearFindings();
     }
+    err.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     if (opts.strict && count > 0) {
         Complain(err, std::to_string(count) + (count == 1 ? " finding" : " findings") +
                           " in the rows: nothing generated (--strict)");

@@ -249,7 +249,7 @@ class Stops {
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
         std::uint64_t mask = 0;
-        for (int i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < 4; ++i) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
             const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, sep),
                                              _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
@@ -307,7 +307,7 @@ std::size_t NotationKey(std::string_view notation) {
         return 0;
     const auto first = static_cast<unsigned char>(notation.front());
     const auto last = static_cast<unsigned char>(notation.back());
-    return notation.size() * 7 + first * 31 + last;
+    return notation.size() * 7 + std::size_t{first} * 31 + last;
 }
 
 std::size_t PositionOf(const GenerationSettings& settings, std::string_view role) {

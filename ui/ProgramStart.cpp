@@ -1,9 +1,9 @@
 #include "ProgramStart.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include "QtJapanese.h"
+#include "SvgIcon.h"
 #include "TMainForm.h"
 
 namespace ui {
@@ -12,7 +12,7 @@ std::unique_ptr<TMainForm> StartProgram(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     // Ties the windows to the installed menu entry and its icon (Wayland's app id, the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pelmora.Pelmora"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    QApplication::setWindowIcon(ui::SvgIcon(QStringLiteral(":/icons/app.svg")));
     InstallQtJapanese(app);
 
     // The help window is made by the first help command: nothing of it is on the first paint, and

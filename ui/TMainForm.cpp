@@ -30,6 +30,7 @@
 #include "SettingsFile.h"
 #include "SourceChecks.h"
 #include "SourceGenerator.h"
+#include "SvgIcon.h"
 #include "TByteLimitEdit.h"
 #include "THelpForm.h"
 #include "TRadioGroup.h"
@@ -85,7 +86,7 @@ TMainForm::TMainForm(Prompts* prompts, StartOptions options, QWidget* parent)
     }
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Pelmora"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    setWindowIcon(ui::SvgIcon(QStringLiteral(":/icons/app.svg")));
     setFont(ui::ProportionalFont());
     setFixedSize(kClientWidth, kClientHeight);
 
@@ -141,7 +142,7 @@ void TMainForm::BuildToolBar() {
     // technology reads for an icon-only button.
     auto addButton = [this](QAction*& action, const QString& name, const QString& icon, const QString& hint,
                             void (TMainForm::*handler)()) {
-        action = MainToolBar->addAction(QIcon(icon), hint);
+        action = MainToolBar->addAction(ui::SvgIcon(icon), hint);
         action->setObjectName(name + QStringLiteral("Action"));
         action->setToolTip(hint);
         connect(action, &QAction::triggered, this, handler);
@@ -210,7 +211,7 @@ void TMainForm::BuildToolBar() {
 void TMainForm::BuildMethodPage() {
     tabMethod = new QWidget();
     tabMethod->setObjectName(QStringLiteral("tabMethod"));
-    PageControl->addTab(tabMethod, QIcon(QStringLiteral(":/icons/tab_method.svg")),
+    PageControl->addTab(tabMethod, ui::SvgIcon(QStringLiteral(":/icons/tab_method.svg")),
                         QStringLiteral("仕様書形式・規約"));
 
     // Left column, top: the column order.
@@ -235,22 +236,16 @@ void TMainForm::BuildMethodPage() {
     btnRight = new QPushButton(grpDocStyle);
     btnRight->setObjectName(QStringLiteral("btnRight"));
     btnRight->setGeometry(116, 57, 41, 21);
-    {
-        QIcon icon(QStringLiteral(":/icons/arrow_right.svg"));
-        icon.addFile(QStringLiteral(":/icons/arrow_right_disabled.svg"), QSize(), QIcon::Disabled);
-        btnRight->setIcon(icon);
-    }
+    btnRight->setIcon(ui::SvgIcon(QStringLiteral(":/icons/arrow_right.svg"),
+                                  QStringLiteral(":/icons/arrow_right_disabled.svg")));
     btnRight->setIconSize(QSize(32, 16));
     btnRight->setToolTip(QStringLiteral("選択した項目の下に追加します"));
     btnRight->setAccessibleName(QStringLiteral("選択した項目の下に追加します"));
     btnLeft = new QPushButton(grpDocStyle);
     btnLeft->setObjectName(QStringLiteral("btnLeft"));
     btnLeft->setGeometry(116, 92, 41, 21);
-    {
-        QIcon icon(QStringLiteral(":/icons/arrow_left.svg"));
-        icon.addFile(QStringLiteral(":/icons/arrow_left_disabled.svg"), QSize(), QIcon::Disabled);
-        btnLeft->setIcon(icon);
-    }
+    btnLeft->setIcon(ui::SvgIcon(QStringLiteral(":/icons/arrow_left.svg"),
+                                 QStringLiteral(":/icons/arrow_left_disabled.svg")));
     btnLeft->setIconSize(QSize(32, 16));
     btnLeft->setToolTip(QStringLiteral("削除します"));
     btnLeft->setAccessibleName(QStringLiteral("削除します"));
@@ -354,7 +349,7 @@ void TMainForm::BuildMethodPage() {
 void TMainForm::BuildCommentPage() {
     tabComment = new QWidget();
     tabComment->setObjectName(QStringLiteral("tabComment"));
-    PageControl->addTab(tabComment, QIcon(QStringLiteral(":/icons/tab_comment.svg")),
+    PageControl->addTab(tabComment, ui::SvgIcon(QStringLiteral(":/icons/tab_comment.svg")),
                         QStringLiteral("コメント規約"));
 
     lblCommentMember =
@@ -383,7 +378,7 @@ void TMainForm::BuildCommentPage() {
 void TMainForm::BuildSourcePage() {
     tabSource = new QWidget();
     tabSource->setObjectName(QStringLiteral("tabSource"));
-    PageControl->addTab(tabSource, QIcon(QStringLiteral(":/icons/tab_source.svg")),
+    PageControl->addTab(tabSource, ui::SvgIcon(QStringLiteral(":/icons/tab_source.svg")),
                         QStringLiteral("ソース作成元"));
 
     memPaste = new QPlainTextEdit(tabSource);
@@ -430,7 +425,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainForm::BuildClassPage() {
     tabClass = new QWidget();
     tabClass->setObjectName(QStringLiteral("tabClass"));
-    PageControl->addTab(tabClass, QIcon(QStringLiteral(":/icons/tab_class.svg")),
+    PageControl->addTab(tabClass, ui::SvgIcon(QStringLiteral(":/icons/tab_class.svg")),
                         QStringLiteral("クラス規約"));
     lblClassTemplate = MakeLabel(QStringLiteral("lblClassTemplate"),
                                  QStringLiteral("クラスファイルの雛形(&T)："), tabClass, 4, 3);

@@ -27,6 +27,7 @@
 #include "Accessibility.h"
 #include "FileAccess.h"
 #include "Prompts.h"
+#include "SvgIcon.h"
 #include "TSnapSplitter.h"
 #include "UiText.h"
 
@@ -101,7 +102,7 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
     auto addButton = [this](const QString& name, const QString& icon, const QString& hint,
                             void (TSrcForm::*handler)()) {
-        QAction* action = ToolBar->addAction(QIcon(icon), hint);
+        QAction* action = ToolBar->addAction(ui::SvgIcon(icon), hint);
         action->setObjectName(name + QStringLiteral("Action"));
         action->setToolTip(hint);
         connect(action, &QAction::triggered, this, handler);

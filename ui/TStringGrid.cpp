@@ -61,9 +61,36 @@ class TStringGrid::Delegate : public QStyledItemDelegate {
     TStringGrid* m_grid;
 };
 
-TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(kRowCount - 1, kColCount, parent) {
-    setItemDelegate(new Delegate(this));
+namespace {
+
+// The column titles' bar. Qt measures every title in bold to size a header, in case a title is
+// shown highlighted; this bar has a fixed height and never highlights, and the measuring would
+// load the font's bold face at start for nothing on the screen.
+class FixedHeightHeader : public QHeaderView {
+  public:
+    explicit FixedHeightHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    QSize sizeHint() const override {
+        if (minimumHeight() == maximumHeight()) {
+            return {length(), maximumHeight()};
+        }
+        return QHeaderView::sizeHint();
+    }
+};
+
+} // namespace
+
+TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {
+    // The headers take their form before the table has rows and columns, which they would
+    // otherwise measure at once.
+    auto* header = new FixedHeightHeader(this);
+    header->setSectionsClickable(true); // as the table's own header
+    setHorizontalHeader(header);
+    horizontalHeader()->setFixedHeight(19);
     verticalHeader()->hide();
+    setRowCount(kRowCount - 1);
+    setColumnCount(kColCount);
+    setItemDelegate(new Delegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // The minimum first: the default size is clamped to the minimum, which the style derives from
     // the font and which is above 18 pixels for the Japanese fonts at hand.
@@ -71,7 +98,6 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(kRowCount - 1, kColCoun
     verticalHeader()->setDefaultSectionSize(18);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setFixedHeight(19);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setStretchLastSection(false);
     setSelectionMode(QAbstractItemView::ContiguousSelection);

@@ -281,6 +281,20 @@ TEST_F(PelmoraGen, FindingsFarIntoTheRowsNameTheirLine) {
               "standard input:100001:1: warning: 項目名「item7」は8行目と同じです（メンバ名が重複します）\n");
 }
 
+// Many findings, more than standard error is given at once: every line comes out once, in order.
+TEST_F(PelmoraGen, ManyFindingsComeOutWholeAndInOrder) {
+    std::string rows, expected;
+    for (int i = 1; i <= 3000; ++i) {
+        rows += std::to_string(i) + "x\tB\tint\r\n";
+        expected += "standard input:" + std::to_string(i) + ":1: warning: 項目名「" + std::to_string(i) +
+                    "x」は「" + std::to_string(i).substr(0, 1) +
+                    "」で始まっているため、Javaの名前になりません\n";
+    }
+    const GenResult r = RunGen("--block constructor", rows);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err == expected) << r.err.size() << " bytes, " << expected.size() << " expected";
+}
+
 // A character that cannot be used, far into the rows (in a later part): its line is counted from
 // the start of the input, and nothing is written.
 TEST_F(PelmoraGen, UnusableCharacterFarIntoTheRowsNamesItsLine) {

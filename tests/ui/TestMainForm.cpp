@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +23,7 @@
 
 #include "MainFormTest.h"
 #include "SourceChecks.h"
+#include "SvgIcon.h"
 #include "TByteLimitEdit.h"
 #include "THelpForm.h"
 #include "TMainForm.h"
@@ -68,6 +71,7 @@ class TestMainForm : public MainFormTest {
         QCOMPARE(f->StringGrid->columnWidth(1), 80);
         QCOMPARE(f->StringGrid->columnWidth(2), 74);
         QCOMPARE(f->StringGrid->rowHeight(0), 18);
+        QCOMPARE(f->StringGrid->horizontalHeader()->height(), 19);
         QCOMPARE(f->btnOpenIni->x(), 4); // the toolbar's indent
         QCOMPARE(f->lstSelect1->count(), 4);
         QCOMPARE(f->lstSelect1->item(3)->text(), QStringLiteral("無視データ"));
@@ -548,6 +552,49 @@ class TestMainForm : public MainFormTest {
         QVERIFY(src->pnlFindings->isHidden());
         // The window has the size of one without a list: nothing but the areas below the tabs.
         QCOMPARE(src->stkSrc->geometry().bottom(), src->rect().bottom());
+    }
+
+    // The windows draw their pictures themselves, each file parsed once; what a user sees must be
+    // what Qt's own SVG icons draw, to the pixel, in every mode and at a high pixel density too.
+    void iconsDrawAsQtsSvgIcons_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("disabledFile");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<qreal>("ratio");
+        const QString arrow = QStringLiteral(":/icons/arrow_right.svg");
+        const QString arrowDisabled = QStringLiteral(":/icons/arrow_right_disabled.svg");
+        QTest::newRow("tool button, greyed when disabled")
+            << QStringLiteral(":/icons/paste.svg") << QString() << 16 << 1.0;
+        QTest::newRow("tool button, twice the pixels")
+            << QStringLiteral(":/icons/makesrc.svg") << QString() << 16 << 2.0;
+        QTest::newRow("copy button") << QStringLiteral(":/icons/copy_all.svg") << QString() << 20 << 1.0;
+        QTest::newRow("tab") << QStringLiteral(":/icons/tab_source.svg") << QString() << 16 << 1.5;
+        QTest::newRow("window, large") << QStringLiteral(":/icons/app.svg") << QString() << 256 << 1.0;
+        QTest::newRow("arrow with its own disabled picture") << arrow << arrowDisabled << 16 << 1.0;
+        QTest::newRow("arrow, twice the pixels") << arrow << arrowDisabled << 16 << 2.0;
+    }
+
+    void iconsDrawAsQtsSvgIcons() {
+        QFETCH(QString, file);
+        QFETCH(QString, disabledFile);
+        QFETCH(int, side);
+        QFETCH(qreal, ratio);
+        ui::InitResources();
+        QIcon qts(file);
+        if (!disabledFile.isEmpty()) {
+            qts.addFile(disabledFile, QSize(), QIcon::Disabled);
+        }
+        const QIcon ours = ui::SvgIcon(file, disabledFile);
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            const QImage expected = qts.pixmap(QSize(side, side), ratio, mode).toImage();
+            if (expected.isNull()) {
+                QSKIP("Qt's SVG icon engine is not installed");
+            }
+            const QImage drawn = ours.pixmap(QSize(side, side), ratio, mode).toImage();
+            QCOMPARE(drawn.size(), expected.size());
+            QCOMPARE(drawn.convertToFormat(expected.format()), expected);
+            QCOMPARE(ours.actualSize(QSize(side, side), mode), qts.actualSize(QSize(side, side), mode));
+        }
     }
 
     void tabTypesATabInTheInputAndTemplates() {

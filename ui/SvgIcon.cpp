@@ -1,0 +1,147 @@
+#include "SvgIcon.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
+#include <map>
+#include <memory>
+
+namespace ui {
+
+namespace {
+
+// The parsed pictures, one per file for the life of the program. A file that is no picture is
+// remembered as none, so that it is not read again either.
+const QSvgRenderer* Parsed(const QString& file) {
+    static std::map<QString, std::unique_ptr<QSvgRenderer>> parsed;
+    auto it = parsed.find(file);
+    if (it == parsed.end()) {
+        auto renderer = std::make_unique<QSvgRenderer>(file);
+        if (!renderer->isValid()) {
+            renderer.reset();
+        }
+        it = parsed.emplace(file, std::move(renderer)).first;
+    }
+    return it->second.get();
+}
+
+// Draws as Qt's SVG icon engine does, so that a button looks the same to the pixel: the picture
+// scaled into the size asked for keeping its proportions, and a mode without a file of its own
+// made by the style from the normal picture. Every icon of the program has a single state, so the
+// state is not looked at.
+class SvgIconEngine final : public QIconEngine {
+  public:
+    SvgIconEngine() = default;
+
+    void addFile(const QString& fileName, const QSize& /*size*/, QIcon::Mode mode,
+                 QIcon::State /*state*/) override {
+        if (!fileName.isEmpty()) {
+            m_files.insert(mode, fileName);
+            m_drawn.clear();
+        }
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
+        const QSvgRenderer* picture = Parsed(FileFor(mode).first);
+        return picture ? Fitted(*picture, size) : QSize();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
+        const DrawnKey key{size.width(), size.height(), mode};
+        if (const auto it = m_drawn.constFind(key); it != m_drawn.constEnd()) {
+            return *it;
+        }
+        const auto [file, fileMode] = FileFor(mode);
+        const QSvgRenderer* picture = Parsed(file);
+        if (!picture) {
+            return {};
+        }
+        const QSize fitted = Fitted(*picture, size);
+        if (fitted.isEmpty()) {
+            return {};
+        }
+        QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0);
+        QPainter painter(&image);
+        // render() is not const only because it may advance an animation; these pictures have none.
+        const_cast<QSvgRenderer*>(picture)->render(&painter);
+        painter.end();
+        QPixmap drawn = QPixmap::fromImage(image);
+        if (fileMode != mode && mode != QIcon::Normal &&
+            qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QStyleOption option(0);
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+            if (!generated.isNull()) {
+                drawn = generated;
+            }
+        }
+        m_drawn.insert(key, drawn);
+        return drawn;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        QSize size = rect.size();
+        if (painter->device()) {
+            size *= painter->device()->devicePixelRatio();
+        }
+        painter->drawPixmap(rect, pixmap(size, mode, state));
+    }
+
+    QString key() const override { return QStringLiteral("PelmoraSvg"); }
+    QIconEngine* clone() const override { return new SvgIconEngine(*this); }
+    bool isNull() override { return m_files.isEmpty(); }
+
+  private:
+    SvgIconEngine(const SvgIconEngine& other) = default;
+
+    struct DrawnKey {
+        int width;
+        int height;
+        QIcon::Mode mode;
+        bool operator==(const DrawnKey& o) const {
+            return width == o.width && height == o.height && mode == o.mode;
+        }
+    };
+    friend size_t qHash(const DrawnKey& k, size_t seed) {
+        return qHashMulti(seed, k.width, k.height, k.mode);
+    }
+
+    // The file a mode is drawn from and the mode that file is for: its own, else the normal one.
+    std::pair<QString, QIcon::Mode> FileFor(QIcon::Mode mode) const {
+        if (const auto it = m_files.constFind(mode); it != m_files.constEnd()) {
+            return {*it, mode};
+        }
+        return {m_files.value(QIcon::Normal), QIcon::Normal};
+    }
+
+    static QSize Fitted(const QSvgRenderer& picture, const QSize& size) {
+        QSize fitted = picture.defaultSize();
+        if (!fitted.isNull()) {
+            fitted.scale(size, Qt::KeepAspectRatio);
+        }
+        return fitted.isEmpty() ? QSize() : fitted;
+    }
+
+    QHash<QIcon::Mode, QString> m_files;
+    QHash<DrawnKey, QPixmap> m_drawn;
+};
+
+} // namespace
+
+QIcon SvgIcon(const QString& normal, const QString& disabled) {
+    auto* engine = new SvgIconEngine;
+    engine->addFile(normal, QSize(), QIcon::Normal, QIcon::Off);
+    if (!disabled.isEmpty()) {
+        engine->addFile(disabled, QSize(), QIcon::Disabled, QIcon::Off);
+    }
+    return QIcon(engine);
+}
+
+} // namespace ui

@@ -1,0 +1,16 @@
+// The program's pictures: icons drawn from its SVG resources.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace ui {
+
+// An icon drawn from the SVG file `normal` (a resource path such as ":/icons/open.svg") and, when
+// given, from `disabled` for the disabled look; without one, the style greys the normal picture.
+// Each file is read and parsed once for the whole program, and each size is drawn once, when it is
+// first shown: Qt's own SVG icons parse a file again for every size and mode, and load a plugin
+// to do it.
+QIcon SvgIcon(const QString& normal, const QString& disabled = QString());
+
+} // namespace ui
