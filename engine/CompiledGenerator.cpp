@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -26,16 +27,22 @@ enum Slot : std::uint8_t { SlotItem, SlotType, SlotDesc, SlotInit, SlotUpper, Sl
 // The comment keywords in the order their passes fill them.
 enum Pass : std::uint8_t { PassItem, PassType, PassParam, PassDesc, PassCount };
 
-// Room past the end of what is written, and readable bytes past the end of the literal pool: the
-// pieces of an entry are mostly a few bytes long, and copying them in whole blocks of 32 bytes,
-// written over by the next piece, beats a call to memcpy for each.
-constexpr std::size_t kSlack = 32;
+// Room past the end of what is written, and readable bytes past the end of the literal pool and of
+// a value: the pieces of an entry are mostly a few bytes long, and copying them in whole blocks,
+// written over by the next piece, beats a call to memcpy for each. A literal run is copied in one
+// block of kSlack bytes, without a test of its length (which would be a guess for the processor at
+// each run), so programs cut longer runs; a value in blocks of 32 bytes.
+constexpr std::size_t kSlack = 64;
+
+inline void Copy64(char* d, const char* s) {
+    std::memcpy(d, s, 64);
+}
 
 inline void Copy32(char* d, const char* s) {
     std::memcpy(d, s, 32);
 }
 
-// Copies n bytes and up to kSlack bytes more, which must be readable.
+// Copies n bytes and up to 32 bytes more, which must be readable.
 inline void CopyPadded(char* d, const char* s, std::size_t n) {
     Copy32(d, s);
     for (std::size_t i = 32; i < n; i += 32)
@@ -61,6 +68,13 @@ inline void CopyValue(char* d, const char* s, std::size_t n) {
     }
 }
 
+// How a program copies a row's values.
+enum class ValueCopy {
+    Exact,  // a value may end at the very end of the input: never read past it
+    Padded, // 32 bytes past every value's end may be read
+    Short,  // so too, and no value is longer than 32 bytes: one block each, without a test
+};
+
 // A literal run of the pool, then a row value.
 struct Op {
     std::uint32_t litOff = 0;
@@ -79,29 +93,33 @@ struct Program {
     std::size_t Bound(std::size_t longest) const { return fixed + slots * longest; }
 
     // Writes the program's bytes at `dst`, which must have kSlack bytes of room beyond them; the
-    // pool must have kSlack readable bytes beyond every run, and so must every value when
-    // `ValuesPadded`.
-    template <bool ValuesPadded>
-    char* Emit(char* dst, const char* pool, const std::string_view* values) const {
+    // pool must have kSlack readable bytes from the start of every run, and the values as `Copy`
+    // says.
+    template <ValueCopy Copy> char* Emit(char* dst, const char* pool, const std::string_view* values) const {
         for (const Op& op : ops) {
-            CopyPadded(dst, pool + op.litOff, op.litLen);
-            dst += op.litLen;
             const std::string_view v = values[op.slot];
-            if constexpr (ValuesPadded)
+            Copy64(dst, pool + op.litOff);
+            dst += op.litLen;
+            if constexpr (Copy == ValueCopy::Short)
+                Copy32(dst, v.data());
+            else if constexpr (Copy == ValueCopy::Padded)
                 CopyPadded(dst, v.data(), v.size());
             else
                 CopyValue(dst, v.data(), v.size());
             dst += v.size();
         }
-        CopyPadded(dst, pool + tailOff, tailLen);
+        Copy64(dst, pool + tailOff);
         return dst + tailLen;
     }
 };
 
-// Appends literal runs and slots to a program, merging neighbouring literals.
+// Appends literal runs and slots to a program, merging neighbouring literals. Given a row's type
+// and initial value, it writes them as literal runs: a program made for one type.
 class ProgramBuilder {
   public:
     ProgramBuilder(std::string& pool, Program& program) : pool_(pool), p_(program) {}
+    ProgramBuilder(std::string& pool, Program& program, std::string_view type, std::string_view init)
+        : pool_(pool), p_(program), folded_(true), type_(type), init_(init) {}
     ProgramBuilder& Lit(std::string_view text) {
         if (pending_ == 0)
             start_ = pool_.size();
@@ -111,19 +129,17 @@ class ProgramBuilder {
         return *this;
     }
     ProgramBuilder& Val(Slot slot) {
-        // A run longer than an op holds goes in several ops, the extra ones with the empty value.
-        while (pending_ > UINT16_MAX) {
-            Push(UINT16_MAX, SlotNone);
-            start_ += UINT16_MAX;
-            pending_ -= UINT16_MAX;
-        }
+        if (folded_ && (slot == SlotType || slot == SlotInit))
+            return Lit(slot == SlotType ? type_ : init_);
+        CutLongRun();
         Push(pending_, slot);
         pending_ = 0;
         ++p_.slots;
         return *this;
     }
     void Finish() {
-        if (start_ > UINT32_MAX || pending_ > UINT32_MAX)
+        CutLongRun();
+        if (start_ > UINT32_MAX)
             throw std::length_error("settings too long to compile");
         p_.tailOff = static_cast<std::uint32_t>(pending_ > 0 ? start_ : 0);
         p_.tailLen = static_cast<std::uint32_t>(pending_);
@@ -131,6 +147,14 @@ class ProgramBuilder {
     }
 
   private:
+    // A run longer than one copy goes in several ops, the extra ones with the empty value.
+    void CutLongRun() {
+        while (pending_ > kSlack) {
+            Push(kSlack, SlotNone);
+            start_ += kSlack;
+            pending_ -= kSlack;
+        }
+    }
     void Push(std::size_t len, std::uint8_t slot) {
         if (start_ > UINT32_MAX)
             throw std::length_error("settings too long to compile");
@@ -139,6 +163,8 @@ class ProgramBuilder {
     }
     std::string& pool_;
     Program& p_;
+    bool folded_ = false;
+    std::string_view type_, init_;
     std::size_t start_ = 0;
     std::size_t pending_ = 0;
 };
@@ -215,7 +241,28 @@ struct TypeInfo {
     bool primitive = false;                 // no null guard
     bool boolean = false;                   // the primitive boolean: "is" for JavaBeans get methods
     bool commentPlain = true;               // never escaped in a comment (CommentValueMayBeEscaped)
+
+    // A row of this type whose item name and description are clean (see Row::direct) is written by
+    // the type's own programs, the type and its initial value in their literal runs: its three
+    // entries, the get and set methods as one.
+    bool direct = false;
+    struct Entries {
+        Program member, init, getset;
+    } entries;
 };
+
+// What a byte is to the row scanner.
+// A MarkByte ('*' or '/') only matters to the comments, which escape a "*/" that a value takes part
+// in, and a BracketByte ('[') to the keyword passes: noting them while the line is cut spares the
+// common row, which has none, a second look at its values. '*' and '/' are never a trail byte; a
+// '[' may be one, which only sends a row the careful way.
+enum ByteClass : std::uint8_t { PlainByte, SeparatorByte, LineBreakByte, MarkByte, BracketByte };
+
+// Bits of the marks a row's values hold.
+constexpr std::uint8_t kStarOrSlash = 1, kBracket = 2;
+
+// A piece's meaning by its place in the line.
+enum Role : std::uint8_t { RoleItem, RoleNotation, RoleDesc, RoleIgnored, RoleCount };
 
 } // namespace
 
@@ -226,6 +273,11 @@ struct CompiledSettings::Impl {
     int itemPos = -1, typePos = -1, descPos = -1;
     int lastPos = -1;
     char separator = '\t';
+    std::array<std::uint8_t, 256> byteClass{}; // ByteClass of every byte
+    // The role of the piece at each place, up to the last that has one; one more, ignored, for
+    // every place after it. Which marks of a piece in each role matter (see ByteClass).
+    std::vector<std::uint8_t> roleOf;
+    std::array<std::uint8_t, RoleCount> marksThatMatter{};
 
     // Type resolution: the first row with the notation gives the type; rows are unique here.
     struct Notation {
@@ -234,6 +286,19 @@ struct CompiledSettings::Impl {
         std::uint32_t type;
     };
     std::vector<Notation> notations;
+    // The notations by signature, when a multiplier spreads their signatures over the table's
+    // slots one to a slot: a row's notation is then found with one look. A slot whose signature
+    // several notations share sends the search through `notations`.
+    struct NotationSlot {
+        std::uint64_t signature = ~std::uint64_t{0}; // no text's: the slot is empty
+        std::uint64_t head = 0;                      // the first 8 bytes, zeros past the end
+        std::string_view text;
+        std::uint32_t type = 0; // otherType when empty
+        bool shared = false;    // several notations have the signature
+    };
+    std::vector<NotationSlot> notationSlots;
+    std::uint64_t slotMultiplier = 0;
+    int slotShift = 64;
     std::vector<TypeInfo> types;
     std::uint32_t otherType = 0;    // "その他": no row has the notation
     std::uint32_t fallbackType = 0; // "[データ型]": no type column, or an empty type
@@ -379,6 +444,58 @@ const std::string& Template(const GenerationSettings& s, CommentKind kind) {
                                        : s.CommentSet;
 }
 
+// The slot of a signature in Impl::notationSlots.
+inline std::size_t SlotOf(const Impl& impl, std::uint64_t signature) {
+    return static_cast<std::size_t>((signature * impl.slotMultiplier) >> impl.slotShift);
+}
+
+// The first `n` bytes of `p`, at most 8, in the low bytes of a number, zeros above.
+inline std::uint64_t Head(const char* p, std::size_t n) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, std::min<std::size_t>(n, 8));
+    return word;
+}
+
+// Looks for a multiplier that gives every signature of the notations a slot of its own, in a table
+// of a few times as many slots as notations; without one, every row searches the list.
+void SpreadNotations(Impl& impl) {
+    std::vector<Impl::NotationSlot> distinct; // one per signature
+    for (const Impl::Notation& n : impl.notations) {
+        auto same = std::find_if(distinct.begin(), distinct.end(),
+                                 [&](const Impl::NotationSlot& d) { return d.signature == n.signature; });
+        if (same == distinct.end())
+            distinct.push_back({n.signature, Head(n.text.data(), n.text.size()), n.text, n.type, false});
+        else
+            same->shared = true;
+    }
+    std::uint64_t candidate = 0x9E3779B97F4A7C15u;
+    for (int bits = 6; bits <= 10; ++bits) {
+        if ((std::size_t{1} << bits) < 2 * distinct.size())
+            continue;
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            // Odd multipliers from a simple sequence: any that spreads the signatures will do.
+            candidate = candidate * 6364136223846793005u + 1442695040888963407u;
+            impl.slotMultiplier = candidate | 1u;
+            impl.slotShift = 64 - bits;
+            Impl::NotationSlot empty;
+            empty.type = impl.otherType;
+            impl.notationSlots.assign(std::size_t{1} << bits, empty);
+            bool spread = true;
+            for (const Impl::NotationSlot& d : distinct) {
+                Impl::NotationSlot& slot = impl.notationSlots[SlotOf(impl, d.signature)];
+                if (slot.signature != empty.signature) {
+                    spread = false;
+                    break;
+                }
+                slot = d;
+            }
+            if (spread)
+                return;
+        }
+    }
+    impl.notationSlots.clear();
+}
+
 void Compile(Impl& impl) {
     const GenerationSettings& s = impl.settings;
     impl.itemPos = RolePosition(s.DocStyle, kRoleItemName);
@@ -393,6 +510,21 @@ void Compile(Impl& impl) {
     impl.paramCommentPlain = impl.paramFixed ? !CommentValueMayBeEscaped(s.FixName)
                                              : !CommentValueMayBeEscaped(s.ParamPrefix) &&
                                                    !CommentValueMayBeEscaped(s.ParamSuffix);
+
+    impl.byteClass[static_cast<unsigned char>('*')] = MarkByte;
+    impl.byteClass[static_cast<unsigned char>('/')] = MarkByte;
+    impl.byteClass[static_cast<unsigned char>('[')] = BracketByte;
+    impl.byteClass[static_cast<unsigned char>('\r')] = LineBreakByte;
+    impl.byteClass[static_cast<unsigned char>('\n')] = LineBreakByte;
+    impl.byteClass[static_cast<unsigned char>(impl.separator)] = SeparatorByte;
+    impl.roleOf.assign(static_cast<std::size_t>(impl.lastPos + 1) + 1, RoleIgnored);
+    for (const auto& [pos, role] : {std::pair{impl.itemPos, RoleItem}, std::pair{impl.typePos, RoleNotation},
+                                    std::pair{impl.descPos, RoleDesc}})
+        if (pos >= 0)
+            impl.roleOf[static_cast<std::size_t>(pos)] = role;
+    // A '[' only matters in the item name: the description's pass is the last.
+    impl.marksThatMatter[RoleItem] = kStarOrSlash | kBracket;
+    impl.marksThatMatter[RoleDesc] = kStarOrSlash;
 
     const SourceBuilder builder(impl.settings);
     // Every type the resolution can give (each row's DataType and the two fallbacks), with its
@@ -424,6 +556,8 @@ void Compile(Impl& impl) {
         impl.notations.push_back(
             {Signature(notation), notation, type.empty() ? impl.fallbackType : addType(type)});
     }
+
+    SpreadNotations(impl);
 
     // Whether the passes can be compiled, and which values they need inert, is the same for every
     // program built from a template; the description's slots need nothing, no pass comes after it.
@@ -465,6 +599,35 @@ void Compile(Impl& impl) {
         AddSetCode(impl, f, guard != 0);
         f.Finish();
     }
+    // The programs of each type, for the rows whose item name is inert before every keyword and
+    // whose comments escape nothing.
+    const bool guardNull = s.NullCase == NullCaseRule::GuardAgainstNull;
+    const std::uint8_t cleanItemInert = static_cast<std::uint8_t>(
+        1u << PassItem | 1u << PassDesc |
+        ((impl.paramFixed ? impl.paramFixedInert : impl.paramAffixesPlain) ? 1u << PassParam : 0u));
+    for (TypeInfo& t : impl.types) {
+        const auto inert = static_cast<std::uint8_t>(cleanItemInert | (t.inert ? 1u << PassType : 0u));
+        t.direct = t.commentPlain && impl.paramCommentPlain;
+        for (std::size_t k = 0; k < 3; ++k)
+            t.direct = t.direct && impl.commentCompiled[k] && (impl.commentNeeds[k] & ~inert) == 0;
+        if (!t.direct)
+            continue;
+        std::uint8_t needs = 0;
+        ProgramBuilder m(impl.pool, t.entries.member, t.type, t.init);
+        AddComment(impl, Template(s, CommentKind::Member), m, needs);
+        AddMemberCode(m);
+        m.Finish();
+        ProgramBuilder i(impl.pool, t.entries.init, t.type, t.init);
+        AddInitCode(i);
+        i.Finish();
+        ProgramBuilder g(impl.pool, t.entries.getset, t.type, t.init);
+        AddComment(impl, Template(s, CommentKind::Get), g, needs);
+        AddGetCode(impl, g, t.boolean);
+        AddComment(impl, Template(s, CommentKind::Set), g, needs);
+        AddSetCode(impl, g, guardNull && !t.primitive);
+        g.Finish();
+    }
+
     impl.pool.append(kSlack, '\0');
     for (TypeInfo& t : impl.types) {
         t.type = std::string_view(impl.pool).substr(t.typeOff, t.type.size());
@@ -476,39 +639,50 @@ void Compile(Impl& impl) {
 // was zero-filled or held an earlier run's output and is written over.
 class BlockWriter {
   public:
-    explicit BlockWriter(std::string& s) : s_(s) {}
+    explicit BlockWriter(std::string& s) : s_(s) { Point(0); }
 
     char* Room(std::size_t n) {
-        if (s_.size() - used_ < n)
+        if (static_cast<std::size_t>(end_ - cur_) < n)
             Grow(n);
-        return s_.data() + used_;
+        return cur_;
     }
-    void Commit(char* end) { used_ = static_cast<std::size_t>(end - s_.data()); }
-    std::size_t Used() const { return used_; }
-    std::string_view Written() const { return {s_.data(), used_}; }
-    void Restart() { used_ = 0; }
+    void Commit(char* end) { cur_ = end; }
+    std::size_t Used() const { return static_cast<std::size_t>(cur_ - s_.data()); }
+    std::string_view Written() const { return {s_.data(), Used()}; }
+    void Restart() { cur_ = s_.data(); }
     // Shrinking never allocates, so this is safe when memory has run out.
-    void Finish() { s_.resize(used_); }
+    void Finish() { s_.resize(Used()); }
     void Expect(std::size_t total) {
-        if (total > s_.capacity())
+        if (total > s_.capacity()) {
+            const std::size_t used = Used();
             s_.reserve(total);
+            Point(used);
+        }
     }
 
   private:
     void Grow(std::size_t n) {
-        // Room is zero-filled in steps that grow with the block up to a few hundred kilobytes: the
-        // bytes filled are written right after, while they are still in the cache, and a small run
-        // takes little memory.
-        constexpr std::size_t kMaxStep = std::size_t{256} * 1024;
-        const std::size_t step = std::clamp<std::size_t>(used_, 1024, kMaxStep);
-        const std::size_t want = used_ + std::max(n, step);
+        // Room is zero-filled in steps that grow with the block up to 64 kilobytes: the bytes filled
+        // are written right after, while they are still in the cache, and a small run takes little
+        // memory.
+        constexpr std::size_t kMaxStep = std::size_t{64} * 1024;
+        const std::size_t used = Used();
+        const std::size_t step = std::clamp<std::size_t>(used, 1024, kMaxStep);
+        const std::size_t want = used + std::max(n, step);
         if (want > s_.capacity())
             s_.reserve(std::max(want, s_.capacity() + s_.capacity() / 2));
         s_.resize(want);
+        Point(used);
+    }
+    // The string's storage may have moved: write on after its first `used` bytes.
+    void Point(std::size_t used) {
+        cur_ = s_.data() + used;
+        end_ = s_.data() + s_.size();
     }
 
     std::string& s_;
-    std::size_t used_ = 0;
+    char* cur_ = nullptr; // where the next entry goes
+    char* end_ = nullptr; // the end of the string's size
 };
 
 // One row's values and what the programs need to know about them.
@@ -518,30 +692,70 @@ struct Row {
     std::size_t longest = 0; // bytes of the longest value
     Row() { values[SlotNone] = ""; }
     const TypeInfo* type = nullptr;
+    // The type's own programs write the row (TypeInfo::direct): the item name holds no '[' and
+    // ends in no lead byte, so it is inert before every keyword, and no value of the comments is
+    // escaped. `longest` then counts the item name and the description only.
+    bool direct = false;
     std::uint8_t inert = 0;   // bit per pass whose value may go through the fused programs
     bool commentPlain = true; // no value of the comments is escaped (CommentValueMayBeEscaped)
     char upper[2 + kSlack]{}; // SlotUpper's bytes when upper-casing changed them, readable past
 };
 
-// The rest of a row once its pieces are known; false when the row yields nothing.
-// `marked`: the item name or the description holds a '*' or a '/' (CommentValueMayBeEscaped of
-// either), as the row scanner saw while it cut the line.
-bool FinishRow(const Impl& impl, std::string_view item, std::string_view notation, std::string_view desc,
-               bool marked, Row& row) {
-    if (item.empty())
-        return false;
-    std::uint32_t t = impl.fallbackType;
-    if (impl.typePos >= 0) {
-        t = impl.otherType;
-        const std::uint64_t sig = Signature(notation);
-        for (const Impl::Notation& n : impl.notations) {
-            if (n.signature == sig && n.text == notation) {
-                t = n.type;
-                break;
+// Whether two texts of `n` bytes hold the same bytes: notations are mostly a few bytes long, and a
+// call to memcmp costs more than comparing them.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+    auto load = [](const char* p, auto word) {
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    if (n > 16)
+        return std::memcmp(a, b, n) == 0;
+    if (n >= 8)
+        return load(a, std::uint64_t{}) == load(b, std::uint64_t{}) &&
+               load(a + n - 8, std::uint64_t{}) == load(b + n - 8, std::uint64_t{});
+    if (n >= 4)
+        return load(a, std::uint32_t{}) == load(b, std::uint32_t{}) &&
+               load(a + n - 4, std::uint32_t{}) == load(b + n - 4, std::uint32_t{});
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+// The type a notation resolves to: the first row of the table with that notation, else "その他".
+// `readable`: 8 bytes from the notation's start may be read, whatever its length.
+inline std::uint32_t NotationType(const Impl& impl, std::string_view notation, bool readable) {
+    const std::uint64_t sig = Signature(notation);
+    if (!impl.notationSlots.empty()) {
+        const Impl::NotationSlot& slot = impl.notationSlots[SlotOf(impl, sig)];
+        if (!slot.shared) {
+            const std::size_t n = notation.size();
+            bool same = slot.signature == sig;
+            if (readable && n - 1 < 8) {
+                // One masked look at a short notation: a choice, not a branch, between the type and
+                // "その他", which rows of either kind take in no order.
+                std::uint64_t word;
+                std::memcpy(&word, notation.data(), 8);
+                const std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+                same = same && (word & mask) == slot.head;
+            } else {
+                same = same && SameBytes(slot.text.data(), notation.data(), n);
             }
+            return same ? slot.type : impl.otherType;
         }
     }
-    row.type = &impl.types[t];
+    for (const Impl::Notation& n : impl.notations)
+        if (n.signature == sig && n.text == notation)
+            return n.type;
+    return impl.otherType;
+}
+
+// The rest of a row once its pieces are known; false when the row yields nothing.
+// `marks`: the marks the row scanner saw in the item name and the description (kStarOrSlash in
+// either, kBracket in the item name), a superset of what CommentValueMayBeEscaped and the '[' of a
+// keyword would find in them.
+inline bool FinishRow(const Impl& impl, std::string_view item, std::string_view notation,
+                      std::string_view desc, std::uint8_t marks, Row& row) {
+    if (item.empty())
+        return false;
+    row.type = &impl.types[impl.typePos >= 0 ? NotationType(impl, notation, row.padded) : impl.fallbackType];
     row.values[SlotItem] = item;
     row.values[SlotType] = row.type->type;
     // An empty value is read where the pool has room to be read past, like the literal runs.
@@ -560,8 +774,16 @@ bool FinishRow(const Impl& impl, std::string_view item, std::string_view notatio
         }
         row.values[SlotRest] = item.substr(first.size());
     }
+    row.direct =
+        row.type->direct && marks == 0 && !cp932::IsLeadByte(static_cast<unsigned char>(item.back()));
+    if (row.direct) {
+        row.longest = std::max(item.size(), desc.size());
+        return true;
+    }
     row.longest = std::max({item.size(), desc.size(), row.type->type.size(), row.type->init.size()});
-    row.commentPlain = row.type->commentPlain && !marked && impl.paramCommentPlain;
+    row.commentPlain =
+        row.type->commentPlain && impl.paramCommentPlain &&
+        ((marks & kStarOrSlash) == 0 || (!CommentValueMayBeEscaped(item) && !CommentValueMayBeEscaped(desc)));
     const bool itemInert = Inert(item, PassItem);
     const bool paramInert = impl.paramFixed ? impl.paramFixedInert : impl.paramAffixesPlain && itemInert;
     row.inert = static_cast<std::uint8_t>((itemInert ? 1u << PassItem : 0u) |
@@ -570,123 +792,159 @@ bool FinishRow(const Impl& impl, std::string_view item, std::string_view notatio
     return true;
 }
 
-// What a byte is to the row scanner.
-// A MarkByte ('*' or '/') only matters to the comments, which escape a "*/" that a value takes part
-// in: noting it while the line is cut spares the common row, which has none, a second look at its
-// values. Neither is ever a trail byte, so a byte of either is always that character.
-enum ByteClass : std::uint8_t { PlainByte, SeparatorByte, LineBreakByte, MarkByte };
-
-// The first byte at or after `i` that is a separator, a line break or a mark, or `n`.
-inline std::size_t NextSpecial(const unsigned char* d, std::size_t i, std::size_t n, char separator,
-                               const std::array<std::uint8_t, 256>& cls) {
+// Finds the bytes the row reader stops at (every byte but a PlainByte), 64 bytes at a time: a line
+// is mostly plain bytes, and one mask of 64 bytes serves the few pieces of a line or two.
+class StopScanner {
+  public:
+    StopScanner(const Impl& impl, std::string_view input)
+        : d_(reinterpret_cast<const unsigned char*>(input.data())), n_(input.size()), cls_(impl.byteClass) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time while sixteen are left: a line is mostly plain bytes.
-    const __m128i sep = _mm_set1_epi8(separator);
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i star = _mm_set1_epi8('*');
-    const __m128i slash = _mm_set1_epi8('/');
-    while (i + 16 <= n) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, sep), _mm_cmpeq_epi8(x, cr)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(x, star), _mm_cmpeq_epi8(x, slash))),
-                         _mm_cmpeq_epi8(x, lf));
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        i += 16;
-    }
-#else
-    (void)separator;
+        sep_ = _mm_set1_epi8(impl.separator);
 #endif
-    while (i < n && cls[d[i]] == PlainByte)
-        ++i;
-    return i;
+        if (n_ > 0)
+            bits_ = Load(0);
+    }
+
+    // The next stop after the last one given, or the input's size when none is left.
+    std::size_t Next() {
+        while (bits_ == 0) {
+            base_ += 64;
+            if (base_ >= n_)
+                return n_;
+            bits_ = Load(base_);
+        }
+        const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(bits_));
+        bits_ &= bits_ - 1;
+        return at;
+    }
+
+  private:
+    // Bit i set when the byte at `at + i` is a stop; the bytes past the end are none.
+    std::uint64_t Load(std::size_t at) const {
+        if (at + 64 <= n_)
+            return Mask(d_ + at);
+        unsigned char tail[64] = {};
+        std::memcpy(tail, d_ + at, n_ - at);
+        const std::uint64_t past = ~std::uint64_t{0} << (n_ - at);
+        return Mask(tail) & ~past;
+    }
+
+    std::uint64_t Mask(const unsigned char* p) const {
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        const __m128i star = _mm_set1_epi8('*'), slash = _mm_set1_epi8('/'), bracket = _mm_set1_epi8('[');
+        std::uint64_t bits = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, sep_), _mm_cmpeq_epi8(x, cr)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(x, star), _mm_cmpeq_epi8(x, slash))),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, bracket)));
+            bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * k);
+        }
+        return bits;
+#else
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 64; ++i)
+            bits |= static_cast<std::uint64_t>(cls_[p[i]] != PlainByte) << i;
+        return bits;
+#endif
+    }
+
+    const unsigned char* d_;
+    std::size_t n_;
+    [[maybe_unused]] const std::array<std::uint8_t, 256>& cls_; // without SSE2
+#if defined(__SSE2__)
+    __m128i sep_;
+#endif
+    std::size_t base_ = 0;
+    std::uint64_t bits_ = 0;
+};
+
+// Only the start of a long line is read: cuts it, and reads its pieces again. Returns the marks
+// of the item name and the description, found anew.
+std::uint8_t ReadLongLine(const Impl& impl, std::string_view whole, const char* (&data)[RoleCount],
+                          std::size_t (&size)[RoleCount]) {
+    const std::string_view line = cp932::CutToBytes(whole, kMaxLineBytes);
+    std::string_view pieces[RoleCount] = {"", "", "", ""};
+    std::size_t place = 0;
+    for (std::size_t start = 0; start < line.size();) {
+        std::size_t end = line.find(impl.separator, start);
+        if (end == std::string_view::npos)
+            end = line.size();
+        if (end > start) {
+            pieces[impl.roleOf[std::min(place, impl.roleOf.size() - 1)]] = line.substr(start, end - start);
+            ++place;
+        }
+        start = end + 1;
+    }
+    for (int r = 0; r < RoleCount; ++r) {
+        data[r] = pieces[r].data();
+        size[r] = pieces[r].size();
+    }
+    const std::string_view item = pieces[RoleItem], desc = pieces[RoleDesc];
+    const bool itemMarked = CommentValueMayBeEscaped(item) || item.find('[') != std::string_view::npos;
+    return itemMarked || CommentValueMayBeEscaped(desc) ? kStarOrSlash | kBracket : 0;
 }
 
 // Calls `fn(row, lineEnd)` for every row of `input` that yields something, the rows read as the
 // generator reads them: lines cut at CR LF, a lone LF or a lone CR (empty lines yield nothing, so
-// a run of line-break bytes is simply skipped), at most kMaxLineBytes of each line, and the
-// non-empty pieces between separators. Tab and comma never occur as a trail byte, nor do CR and
-// LF, so one look at each byte finds the lines and the pieces together.
+// a line break right after another simply ends an empty line), at most kMaxLineBytes of each line,
+// and the non-empty pieces between separators. Tab and comma never occur as a trail byte, nor do CR
+// and LF, so one look at each byte finds the lines and the pieces together.
 template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input, Fn&& fn) {
-    std::array<std::uint8_t, 256> cls{};
-    cls[static_cast<unsigned char>('*')] = MarkByte;
-    cls[static_cast<unsigned char>('/')] = MarkByte;
-    cls[static_cast<unsigned char>('\r')] = LineBreakByte;
-    cls[static_cast<unsigned char>('\n')] = LineBreakByte;
-    cls[static_cast<unsigned char>(impl.separator)] = SeparatorByte;
     const auto* d = reinterpret_cast<const unsigned char*>(input.data());
     const std::size_t n = input.size();
+    const std::size_t lastPlace = impl.roleOf.size() - 1;
+    StopScanner scanner(impl, input);
     Row row;
-    std::size_t i = 0;
-    while (i < n) {
-        while (i < n && cls[d[i]] == LineBreakByte)
-            ++i;
-        if (i >= n)
+    // Missing pieces are empty but never null: the programs copy every value with memcpy. Kept as
+    // pointers and lengths apart: emptied with narrow writes, a text read whole right after would
+    // wait for them.
+    const char* pieceData[RoleCount] = {"", "", "", ""};
+    std::size_t pieceSize[RoleCount] = {};
+    std::size_t lineStart = 0, pieceStart = 0, place = 0;
+    std::uint8_t pieceMarks = 0, marks = 0;
+    for (;;) {
+        const std::size_t at = scanner.Next();
+        const std::uint8_t c = at < n ? impl.byteClass[d[at]] : std::uint8_t{LineBreakByte};
+        if (c >= MarkByte) {
+            pieceMarks |= c == MarkByte ? kStarOrSlash : kBracket;
+            continue;
+        }
+        {
+            // An empty piece takes no place: it is written where an ignored one goes, without a
+            // branch, as the rows with an empty cell come in no order.
+            const bool piece = at > pieceStart;
+            const std::uint8_t role =
+                piece ? impl.roleOf[std::min(place, lastPlace)] : std::uint8_t{RoleIgnored};
+            pieceData[role] = input.data() + pieceStart;
+            pieceSize[role] = at - pieceStart;
+            marks |= pieceMarks & impl.marksThatMatter[role];
+            place += piece ? 1 : 0;
+        }
+        pieceMarks = 0;
+        pieceStart = at + 1;
+        if (c != LineBreakByte)
+            continue;
+        if (at > lineStart) {
+            row.padded = at + kSlack <= n;
+            if (at - lineStart > kMaxLineBytes)
+                marks = ReadLongLine(impl, input.substr(lineStart, at - lineStart), pieceData, pieceSize);
+            if (FinishRow(impl, {pieceData[RoleItem], pieceSize[RoleItem]},
+                          {pieceData[RoleNotation], pieceSize[RoleNotation]},
+                          {pieceData[RoleDesc], pieceSize[RoleDesc]}, marks, row))
+                fn(row, at);
+            for (int r = 0; r < RoleCount; ++r) {
+                pieceData[r] = "";
+                pieceSize[r] = 0;
+            }
+            marks = 0;
+        }
+        if (at >= n)
             break;
-        const std::size_t lineStart = i;
-        // Missing pieces are empty but never null: the programs copy every value with memcpy.
-        std::string_view item(""), notation(""), desc("");
-        int index = 0;
-        std::size_t pieceStart = i;
-        bool pieceMarked = false, marked = false;
-        for (;; ++i) {
-            i = NextSpecial(d, i, n, impl.separator, cls);
-            const std::uint8_t c = i < n ? cls[d[i]] : std::uint8_t{LineBreakByte};
-            if (c == MarkByte) {
-                pieceMarked = true;
-                continue;
-            }
-            if (i > pieceStart) {
-                const std::string_view piece = input.substr(pieceStart, i - pieceStart);
-                if (index == impl.itemPos || index == impl.descPos)
-                    marked = marked || pieceMarked;
-                if (index == impl.itemPos)
-                    item = piece;
-                if (index == impl.typePos)
-                    notation = piece;
-                if (index == impl.descPos)
-                    desc = piece;
-                ++index;
-            }
-            if (c == LineBreakByte)
-                break;
-            pieceStart = i + 1;
-            pieceMarked = false;
-        }
-        bool yields;
-        if (i - lineStart <= kMaxLineBytes) {
-            yields = FinishRow(impl, item, notation, desc, marked, row);
-        } else {
-            // Only the start of a long line is read: cut it, and read its pieces again.
-            const std::string_view line =
-                cp932::CutToBytes(input.substr(lineStart, i - lineStart), kMaxLineBytes);
-            item = notation = desc = "";
-            index = 0;
-            for (std::size_t start = 0; start < line.size();) {
-                std::size_t end = line.find(impl.separator, start);
-                if (end == std::string_view::npos)
-                    end = line.size();
-                if (end > start) {
-                    const std::string_view piece = line.substr(start, end - start);
-                    if (index == impl.itemPos)
-                        item = piece;
-                    if (index == impl.typePos)
-                        notation = piece;
-                    if (index == impl.descPos)
-                        desc = piece;
-                    ++index;
-                }
-                start = end + 1;
-            }
-            yields = FinishRow(impl, item, notation, desc,
-                               CommentValueMayBeEscaped(item) || CommentValueMayBeEscaped(desc), row);
-        }
-        row.padded = i + kSlack <= n;
-        if (yields)
-            fn(row, i);
+        place = 0;
+        lineStart = at + 1;
     }
 }
 
@@ -696,8 +954,8 @@ void WriteEntry(const Impl& impl, BlockWriter& w, const Row& row, CommentKind ki
     const auto k = static_cast<std::size_t>(kind);
     if (impl.commentCompiled[k] && (impl.commentNeeds[k] & ~row.inert) == 0 && row.commentPlain) {
         char* dst = w.Room(fused.Bound(row.longest) + kSlack);
-        w.Commit(row.padded ? fused.Emit<true>(dst, impl.pool.data(), row.values)
-                            : fused.Emit<false>(dst, impl.pool.data(), row.values));
+        w.Commit(row.padded ? fused.Emit<ValueCopy::Padded>(dst, impl.pool.data(), row.values)
+                            : fused.Emit<ValueCopy::Exact>(dst, impl.pool.data(), row.values));
         return;
     }
     // A value that could take part in a later keyword's pass: fill the comment pass by pass.
@@ -706,16 +964,61 @@ void WriteEntry(const Impl& impl, BlockWriter& w, const Row& row, CommentKind ki
     builder.AppendComment(scratch, kind, row.values[SlotItem], row.values[SlotType], row.values[SlotDesc]);
     char* dst = w.Room(scratch.size() + code.Bound(row.longest) + kSlack);
     dst = std::copy(scratch.begin(), scratch.end(), dst);
-    w.Commit(code.Emit<false>(dst, impl.pool.data(), row.values));
+    w.Commit(code.Emit<ValueCopy::Exact>(dst, impl.pool.data(), row.values));
+}
+
+// How the row's values may be copied.
+ValueCopy CopyOf(const Row& row) {
+    return !row.padded ? ValueCopy::Exact : row.longest <= 32 ? ValueCopy::Short : ValueCopy::Padded;
+}
+
+// Runs a program of the row's own type into the block.
+template <ValueCopy Copy>
+inline void WriteDirect(const Impl& impl, BlockWriter& w, const Row& row, const Program& program) {
+    char* dst = w.Room(program.Bound(row.longest) + kSlack);
+    w.Commit(program.Emit<Copy>(dst, impl.pool.data(), row.values));
+}
+
+void WriteDirect(const Impl& impl, BlockWriter& w, const Row& row, const Program& program) {
+    switch (CopyOf(row)) {
+    case ValueCopy::Short:
+        WriteDirect<ValueCopy::Short>(impl, w, row, program);
+        break;
+    case ValueCopy::Padded:
+        WriteDirect<ValueCopy::Padded>(impl, w, row, program);
+        break;
+    case ValueCopy::Exact:
+        WriteDirect<ValueCopy::Exact>(impl, w, row, program);
+        break;
+    }
+}
+
+// The three blocks of a row that its type's programs write.
+template <ValueCopy Copy>
+void WriteDirectRow(const Impl& impl, const Row& row, BlockWriter& member, BlockWriter& init,
+                    BlockWriter& getset) {
+    const TypeInfo::Entries& e = row.type->entries;
+    WriteDirect<Copy>(impl, member, row, e.member);
+    WriteDirect<Copy>(impl, init, row, e.init);
+    WriteDirect<Copy>(impl, getset, row, e.getset);
+}
+
+void WriteMember(const Impl& impl, BlockWriter& w, const Row& row, std::string& scratch) {
+    if (row.direct)
+        WriteDirect(impl, w, row, row.type->entries.member);
+    else
+        WriteEntry(impl, w, row, CommentKind::Member, impl.memberFused, impl.memberCode, scratch);
 }
 
 void WriteInit(const Impl& impl, BlockWriter& w, const Row& row) {
-    char* dst = w.Room(impl.initCode.Bound(row.longest) + kSlack);
-    w.Commit(row.padded ? impl.initCode.Emit<true>(dst, impl.pool.data(), row.values)
-                        : impl.initCode.Emit<false>(dst, impl.pool.data(), row.values));
+    WriteDirect(impl, w, row, row.direct ? row.type->entries.init : impl.initCode);
 }
 
 void WriteGetSet(const Impl& impl, BlockWriter& w, const Row& row, std::string& scratch) {
+    if (row.direct) {
+        WriteDirect(impl, w, row, row.type->entries.getset);
+        return;
+    }
     const std::size_t isBoolean = row.type->boolean ? 1 : 0;
     WriteEntry(impl, w, row, CommentKind::Get, impl.getFused[isBoolean], impl.getCode[isBoolean], scratch);
     const bool guard = impl.settings.NullCase == NullCaseRule::GuardAgainstNull && !row.type->primitive;
@@ -745,9 +1048,17 @@ void GenerateSource(const CompiledSettings& compiled, std::string_view input, Ge
         constexpr std::size_t kSampleRows = 64;
         std::size_t rows = 0;
         ForEachRow(impl, input, [&](const Row& row, std::size_t seen) {
-            WriteEntry(impl, member, row, CommentKind::Member, impl.memberFused, impl.memberCode, scratch);
-            WriteInit(impl, init, row);
-            WriteGetSet(impl, getset, row, scratch);
+            if (row.direct && CopyOf(row) == ValueCopy::Short) {
+                WriteDirectRow<ValueCopy::Short>(impl, row, member, init, getset);
+            } else if (row.direct && row.padded) {
+                WriteDirectRow<ValueCopy::Padded>(impl, row, member, init, getset);
+            } else if (row.direct) {
+                WriteDirectRow<ValueCopy::Exact>(impl, row, member, init, getset);
+            } else {
+                WriteMember(impl, member, row, scratch);
+                WriteInit(impl, init, row);
+                WriteGetSet(impl, getset, row, scratch);
+            }
             if (++rows == kSampleRows) {
                 if (seen < input.size()) {
                     const double scale = static_cast<double>(input.size()) / static_cast<double>(seen) * 1.1;
@@ -781,7 +1092,7 @@ StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view in
                 return;
             switch (block) {
             case BlockKind::Member:
-                WriteEntry(impl, w, row, CommentKind::Member, impl.memberFused, impl.memberCode, scratch);
+                WriteMember(impl, w, row, scratch);
                 break;
             case BlockKind::Constructor:
                 WriteInit(impl, w, row);

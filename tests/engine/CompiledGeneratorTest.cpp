@@ -109,6 +109,62 @@ TEST(CompiledGenerator, TrickyTemplatesAndValuesMatchTheReference) {
     }
 }
 
+// The type table read by its notations' lengths and first and last bytes, and the values and literal
+// runs copied in blocks: notations that share all three, long and empty notations, a notation that
+// ends the input, values and template text longer than one block.
+TEST(CompiledGenerator, NotationsAndLongPiecesMatchTheReference) {
+    struct LookupCase {
+        const char* what;
+        std::vector<TypeRow> table; // rows 1.. of the type table (type, notation, initial value)
+        std::string member;         // CommentMember; empty keeps the default
+        std::string rows;
+    };
+    const std::string longText(150, 'L');
+    const std::vector<LookupCase> cases = {
+        {"notations of one length, first and last byte",
+         {{"SxType", "Sxg", "x"}, {"SaType", "Sag", "a"}, {"Shadowed", "Sxg", "c"}},
+         "",
+         "i1\tD\tSxg\r\ni2\tD\tSag\r\ni3\tD\tSbg\r\ni4\tD\tSxgg\r\ni5\tD\tSg"},
+        {"notations of 8 bytes and more",
+         {{"T8", "Eightchr", "8"}, {"T16", "SixteenBytesLong", "16"}, {"T16b", "SixteenBytesLonG", ""}},
+         "",
+         "i1\tD\tEightchr\r\ni2\tD\tSixteenBytesLong\r\ni3\tD\tSixteenBytesLonG\r\n"
+         "i4\tD\tSixteenBytesXong\r\ni5\tD\tEightchX\r\ni6\tD\tEightch"},
+        {"an empty notation in the table",
+         {{"NoNotation", "", "0"}, {"int", "int", "0"}},
+         "",
+         "i1\tD\r\ni2\tD\tint\r\ni3\r\n"},
+        {"a notation at the very end of the input", {}, "", "i1\tD\tint\r\ni2\tD\tin"},
+        {"a notation of one byte at the end", {{"Bee", "b", "b"}}, "", "i1\tD\tb"},
+        {"values longer than a block",
+         {},
+         "",
+         std::string(40, 'n') + "\t" +
+             Sjis("長い説明長い説明長い説明長い説明長い説明長い説明長い説明長い説明") +
+             "\tString\r\nshort\t" + std::string(33, 'd') + "\tint\r\n" + std::string(33, 'z') + "\tD\tint"},
+        {"template text longer than one and two blocks",
+         {},
+         longText + Sjis("[説明]") + longText + "\r\n",
+         "i1\tD\tint\r\ni2\t\tString"},
+        {"descriptions and items whose second bytes are '['",
+         {},
+         "",
+         Sjis("ー\tメールアドレス\tint\r\nゼロ\tー\tString\r\nok\tー")},
+    };
+    for (const LookupCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerationSettings s = DefaultSettings();
+        for (std::size_t i = 0; i < c.table.size(); ++i)
+            s.TypeTable[i + 1] = c.table[i];
+        if (!c.member.empty())
+            s.CommentMember = c.member;
+        ExpectSameAsReference(s, c.rows);
+        s.NullCase = NullCaseRule::GuardAgainstNull;
+        s.MethodNameType = MethodNaming::JavaBeans;
+        ExpectSameAsReference(s, c.rows);
+    }
+}
+
 // Random templates and rows made of the pieces that matter: keywords, halves of keywords, '[',
 // double-byte characters whose second byte is '[', lone lead bytes, separators and line breaks.
 TEST(CompiledGenerator, RandomTemplatesAndRowsMatchTheReference) {
