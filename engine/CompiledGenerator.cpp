@@ -28,18 +28,22 @@ enum Slot : std::uint8_t { SlotItem, SlotType, SlotDesc, SlotInit, SlotUpper, Sl
 enum Pass : std::uint8_t { PassItem, PassType, PassParam, PassDesc, PassCount };
 
 // Room past the end of what is written, and readable bytes past the end of the literal pool and of
-// a value: the pieces of an entry are mostly a few bytes long, and copying them in whole blocks,
-// written over by the next piece, beats a call to memcpy for each. A literal run is copied in one
-// block of kSlack bytes, without a test of its length (which would be a guess for the processor at
-// each run), so programs cut longer runs; a value in blocks of 32 bytes.
+// a value: the pieces of an entry are mostly a few bytes long, and copying them in whole blocks of
+// 32 bytes, written over by the next piece, beats a call to memcpy for each. A literal run takes one
+// block or two, never a loop whose end the processor would have to guess at each run: programs cut
+// longer runs. A value takes blocks of 32 bytes.
 constexpr std::size_t kSlack = 64;
-
-inline void Copy64(char* d, const char* s) {
-    std::memcpy(d, s, 64);
-}
 
 inline void Copy32(char* d, const char* s) {
     std::memcpy(d, s, 32);
+}
+
+// A literal run of at most kSlack bytes, and up to kSlack bytes more, which must be readable. Which
+// of the two a run takes is the same for a program's run at every row.
+inline void CopyRun(char* d, const char* s, std::size_t n) {
+    Copy32(d, s);
+    if (n > 32)
+        Copy32(d + 32, s + 32);
 }
 
 // Copies n bytes and up to 32 bytes more, which must be readable.
@@ -98,7 +102,7 @@ struct Program {
     template <ValueCopy Copy> char* Emit(char* dst, const char* pool, const std::string_view* values) const {
         for (const Op& op : ops) {
             const std::string_view v = values[op.slot];
-            Copy64(dst, pool + op.litOff);
+            CopyRun(dst, pool + op.litOff, op.litLen);
             dst += op.litLen;
             if constexpr (Copy == ValueCopy::Short)
                 Copy32(dst, v.data());
@@ -108,7 +112,7 @@ struct Program {
                 CopyValue(dst, v.data(), v.size());
             dst += v.size();
         }
-        Copy64(dst, pool + tailOff);
+        CopyRun(dst, pool + tailOff, tailLen);
         return dst + tailLen;
     }
 };
@@ -685,12 +689,27 @@ class BlockWriter {
     char* end_ = nullptr; // the end of the string's size
 };
 
+// The pieces of a line by role. Missing pieces are empty but never null: the programs copy every
+// value with memcpy. Kept as pointers and lengths apart: emptied with narrow writes, a text read
+// whole right after would wait for them.
+struct Pieces {
+    const char* data[RoleCount] = {"", "", "", ""};
+    std::size_t size[RoleCount] = {};
+
+    std::string_view Get(Role role) const { return {data[role], size[role]}; }
+    void Clear() {
+        for (int r = 0; r < RoleCount; ++r) {
+            data[r] = "";
+            size[r] = 0;
+        }
+    }
+};
+
 // One row's values and what the programs need to know about them.
 struct Row {
     std::string_view values[SlotCount];
     bool padded = false;     // kSlack bytes after each value may be read (see Program::Emit)
     std::size_t longest = 0; // bytes of the longest value
-    Row() { values[SlotNone] = ""; }
     const TypeInfo* type = nullptr;
     // The type's own programs write the row (TypeInfo::direct): the item name holds no '[' and
     // ends in no lead byte, so it is inert before every keyword, and no value of the comments is
@@ -751,18 +770,14 @@ inline std::uint32_t NotationType(const Impl& impl, std::string_view notation, b
 // `marks`: the marks the row scanner saw in the item name and the description (kStarOrSlash in
 // either, kBracket in the item name), a superset of what CommentValueMayBeEscaped and the '[' of a
 // keyword would find in them.
-inline bool FinishRow(const Impl& impl, std::string_view item, std::string_view notation,
-                      std::string_view desc, std::uint8_t marks, Row& row) {
+bool FinishRow(const Impl& impl, const Pieces& pieces, std::uint8_t marks, Row& row) {
+    const std::string_view item = pieces.Get(RoleItem), desc = pieces.Get(RoleDesc);
     if (item.empty())
         return false;
-    row.type = &impl.types[impl.typePos >= 0 ? NotationType(impl, notation, row.padded) : impl.fallbackType];
+    row.type = &impl.types[impl.typePos >= 0 ? NotationType(impl, pieces.Get(RoleNotation), row.padded)
+                                             : impl.fallbackType];
     row.values[SlotItem] = item;
-    row.values[SlotType] = row.type->type;
-    // An empty value is read where the pool has room to be read past, like the literal runs.
-    const std::string_view padded = std::string_view(impl.pool).substr(0, 0);
-    row.values[SlotDesc] = desc.empty() ? padded : desc;
-    row.values[SlotInit] = row.type->init;
-    row.values[SlotNone] = padded;
+    row.values[SlotDesc] = desc.empty() ? row.values[SlotNone] : desc;
     if (impl.javaBeans) {
         char buf[2];
         const std::string_view first = cp932::UpperCaseFirst(item, buf);
@@ -780,6 +795,8 @@ inline bool FinishRow(const Impl& impl, std::string_view item, std::string_view 
         row.longest = std::max(item.size(), desc.size());
         return true;
     }
+    row.values[SlotType] = row.type->type;
+    row.values[SlotInit] = row.type->init;
     row.longest = std::max({item.size(), desc.size(), row.type->type.size(), row.type->init.size()});
     row.commentPlain =
         row.type->commentPlain && impl.paramCommentPlain &&
@@ -816,6 +833,14 @@ class StopScanner {
         const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(bits_));
         bits_ &= bits_ - 1;
         return at;
+    }
+
+    // Passes over the next stop when it is the LF at `at`; whether it did.
+    bool SkipIf(std::size_t at) {
+        if (bits_ == 0 || base_ + static_cast<std::size_t>(std::countr_zero(bits_)) != at || d_[at] != '\n')
+            return false;
+        bits_ &= bits_ - 1;
+        return true;
     }
 
   private:
@@ -863,8 +888,7 @@ class StopScanner {
 
 // Only the start of a long line is read: cuts it, and reads its pieces again. Returns the marks
 // of the item name and the description, found anew.
-std::uint8_t ReadLongLine(const Impl& impl, std::string_view whole, const char* (&data)[RoleCount],
-                          std::size_t (&size)[RoleCount]) {
+std::uint8_t ReadLongLine(const Impl& impl, std::string_view whole, Pieces& out) {
     const std::string_view line = cp932::CutToBytes(whole, kMaxLineBytes);
     std::string_view pieces[RoleCount] = {"", "", "", ""};
     std::size_t place = 0;
@@ -879,8 +903,8 @@ std::uint8_t ReadLongLine(const Impl& impl, std::string_view whole, const char* 
         start = end + 1;
     }
     for (int r = 0; r < RoleCount; ++r) {
-        data[r] = pieces[r].data();
-        size[r] = pieces[r].size();
+        out.data[r] = pieces[r].data();
+        out.size[r] = pieces[r].size();
     }
     const std::string_view item = pieces[RoleItem], desc = pieces[RoleDesc];
     const bool itemMarked = CommentValueMayBeEscaped(item) || item.find('[') != std::string_view::npos;
@@ -898,11 +922,9 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
     const std::size_t lastPlace = impl.roleOf.size() - 1;
     StopScanner scanner(impl, input);
     Row row;
-    // Missing pieces are empty but never null: the programs copy every value with memcpy. Kept as
-    // pointers and lengths apart: emptied with narrow writes, a text read whole right after would
-    // wait for them.
-    const char* pieceData[RoleCount] = {"", "", "", ""};
-    std::size_t pieceSize[RoleCount] = {};
+    // An empty value is read where the pool has room to be read past, like the literal runs.
+    row.values[SlotNone] = std::string_view(impl.pool).substr(0, 0);
+    Pieces pieces;
     std::size_t lineStart = 0, pieceStart = 0, place = 0;
     std::uint8_t pieceMarks = 0, marks = 0;
     for (;;) {
@@ -918,8 +940,8 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
             const bool piece = at > pieceStart;
             const std::uint8_t role =
                 piece ? impl.roleOf[std::min(place, lastPlace)] : std::uint8_t{RoleIgnored};
-            pieceData[role] = input.data() + pieceStart;
-            pieceSize[role] = at - pieceStart;
+            pieces.data[role] = input.data() + pieceStart;
+            pieces.size[role] = at - pieceStart;
             marks |= pieceMarks & impl.marksThatMatter[role];
             place += piece ? 1 : 0;
         }
@@ -930,21 +952,20 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
         if (at > lineStart) {
             row.padded = at + kSlack <= n;
             if (at - lineStart > kMaxLineBytes)
-                marks = ReadLongLine(impl, input.substr(lineStart, at - lineStart), pieceData, pieceSize);
-            if (FinishRow(impl, {pieceData[RoleItem], pieceSize[RoleItem]},
-                          {pieceData[RoleNotation], pieceSize[RoleNotation]},
-                          {pieceData[RoleDesc], pieceSize[RoleDesc]}, marks, row))
+                marks = ReadLongLine(impl, input.substr(lineStart, at - lineStart), pieces);
+            if (FinishRow(impl, pieces, marks, row))
                 fn(row, at);
-            for (int r = 0; r < RoleCount; ++r) {
-                pieceData[r] = "";
-                pieceSize[r] = 0;
-            }
+            pieces.Clear();
             marks = 0;
         }
         if (at >= n)
             break;
         place = 0;
+        // The LF of a CR LF ends no line of its own: taken with the CR, it costs no turn of the loop.
         lineStart = at + 1;
+        if (d[at] == '\r' && scanner.SkipIf(lineStart))
+            ++lineStart;
+        pieceStart = lineStart;
     }
 }
 
@@ -995,8 +1016,8 @@ void WriteDirect(const Impl& impl, BlockWriter& w, const Row& row, const Program
 
 // The three blocks of a row that its type's programs write.
 template <ValueCopy Copy>
-void WriteDirectRow(const Impl& impl, const Row& row, BlockWriter& member, BlockWriter& init,
-                    BlockWriter& getset) {
+[[gnu::noinline]] void WriteDirectRow(const Impl& impl, const Row& row, BlockWriter& member,
+                                      BlockWriter& init, BlockWriter& getset) {
     const TypeInfo::Entries& e = row.type->entries;
     WriteDirect<Copy>(impl, member, row, e.member);
     WriteDirect<Copy>(impl, init, row, e.init);
