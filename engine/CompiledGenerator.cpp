@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -813,13 +814,15 @@ bool FinishRow(const Impl& impl, const Pieces& pieces, std::uint8_t marks, Row& 
 // is mostly plain bytes, and one mask of 64 bytes serves the few pieces of a line or two.
 class StopScanner {
   public:
-    StopScanner(const Impl& impl, std::string_view input)
-        : d_(reinterpret_cast<const unsigned char*>(input.data())), n_(input.size()), cls_(impl.byteClass) {
+    // Stops from `from` on.
+    StopScanner(const Impl& impl, std::string_view input, std::size_t from)
+        : d_(reinterpret_cast<const unsigned char*>(input.data())), n_(input.size()), cls_(impl.byteClass),
+          base_(from) {
 #if defined(__SSE2__)
         sep_ = _mm_set1_epi8(impl.separator);
 #endif
-        if (n_ > 0)
-            bits_ = Load(0);
+        if (base_ < n_)
+            bits_ = Load(base_);
     }
 
     // The next stop after the last one given, or the input's size when none is left.
@@ -833,14 +836,6 @@ class StopScanner {
         const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(bits_));
         bits_ &= bits_ - 1;
         return at;
-    }
-
-    // Passes over the next stop when it is the LF at `at`; whether it did.
-    bool SkipIf(std::size_t at) {
-        if (bits_ == 0 || base_ + static_cast<std::size_t>(std::countr_zero(bits_)) != at || d_[at] != '\n')
-            return false;
-        bits_ &= bits_ - 1;
-        return true;
     }
 
   private:
@@ -882,7 +877,7 @@ class StopScanner {
 #if defined(__SSE2__)
     __m128i sep_;
 #endif
-    std::size_t base_ = 0;
+    std::size_t base_;
     std::uint64_t bits_ = 0;
 };
 
@@ -916,17 +911,18 @@ std::uint8_t ReadLongLine(const Impl& impl, std::string_view whole, Pieces& out)
 // a line break right after another simply ends an empty line), at most kMaxLineBytes of each line,
 // and the non-empty pieces between separators. Tab and comma never occur as a trail byte, nor do CR
 // and LF, so one look at each byte finds the lines and the pieces together.
-template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input, Fn&& fn) {
+// Reads the line at `start` stop by stop: its pieces into `pieces`, the marks of its item name and
+// description into `marks`. Returns its end, a line-break byte or the input's size.
+std::size_t ReadLine(const Impl& impl, std::string_view input, std::size_t start, Pieces& pieces,
+                     std::uint8_t& marks) {
     const auto* d = reinterpret_cast<const unsigned char*>(input.data());
     const std::size_t n = input.size();
     const std::size_t lastPlace = impl.roleOf.size() - 1;
-    StopScanner scanner(impl, input);
-    Row row;
-    // An empty value is read where the pool has room to be read past, like the literal runs.
-    row.values[SlotNone] = std::string_view(impl.pool).substr(0, 0);
-    Pieces pieces;
-    std::size_t lineStart = 0, pieceStart = 0, place = 0;
-    std::uint8_t pieceMarks = 0, marks = 0;
+    StopScanner scanner(impl, input, start);
+    pieces.Clear();
+    marks = 0;
+    std::size_t pieceStart = start, place = 0;
+    std::uint8_t pieceMarks = 0;
     for (;;) {
         const std::size_t at = scanner.Next();
         const std::uint8_t c = at < n ? impl.byteClass[d[at]] : std::uint8_t{LineBreakByte};
@@ -934,38 +930,113 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
             pieceMarks |= c == MarkByte ? kStarOrSlash : kBracket;
             continue;
         }
-        {
-            // An empty piece takes no place: it is written where an ignored one goes, without a
-            // branch, as the rows with an empty cell come in no order.
-            const bool piece = at > pieceStart;
-            const std::uint8_t role =
-                piece ? impl.roleOf[std::min(place, lastPlace)] : std::uint8_t{RoleIgnored};
+        if (at > pieceStart) {
+            const std::uint8_t role = impl.roleOf[std::min(place, lastPlace)];
             pieces.data[role] = input.data() + pieceStart;
             pieces.size[role] = at - pieceStart;
             marks |= pieceMarks & impl.marksThatMatter[role];
-            place += piece ? 1 : 0;
+            ++place;
         }
+        if (c == LineBreakByte)
+            return at;
         pieceMarks = 0;
         pieceStart = at + 1;
-        if (c != LineBreakByte)
-            continue;
-        if (at > lineStart) {
-            row.padded = at + kSlack <= n;
-            if (at - lineStart > kMaxLineBytes)
-                marks = ReadLongLine(impl, input.substr(lineStart, at - lineStart), pieces);
+    }
+}
+
+#if defined(__SSE2__)
+// The stops among the 64 bytes from `p`, a mask of each kind.
+struct StopMasks {
+    std::uint64_t separator = 0, lineBreak = 0, starOrSlash = 0, bracket = 0;
+};
+
+inline StopMasks MasksOf(const unsigned char* p, __m128i separator) {
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const __m128i star = _mm_set1_epi8('*'), slash = _mm_set1_epi8('/'), bracket = _mm_set1_epi8('[');
+    auto bits = [](__m128i hit, std::size_t k) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * k);
+    };
+    StopMasks m;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m.separator |= bits(_mm_cmpeq_epi8(x, separator), k);
+        m.lineBreak |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)), k);
+        m.starOrSlash |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, star), _mm_cmpeq_epi8(x, slash)), k);
+        m.bracket |= bits(_mm_cmpeq_epi8(x, bracket), k);
+    }
+    return m;
+}
+
+// Reads the line at `line` as ReadLine does, when the 64 bytes there hold its end, from their masks
+// and without a branch on where its pieces are: a line of a sheet is mostly short, and its pieces
+// come in no order a processor could guess. Returns the line's length, or none when it is longer.
+inline std::optional<std::size_t> ReadShortLine(const Impl& impl, const char* line, const StopMasks& m,
+                                                Pieces& pieces, std::uint8_t& marks) {
+    if (m.lineBreak == 0)
+        return std::nullopt;
+    const auto len = static_cast<unsigned>(std::countr_zero(m.lineBreak));
+    if (len == 0)
+        return 0;
+    // The first and the last byte of each piece: a byte that is no separator, after or before one,
+    // or at an end of the line.
+    const std::uint64_t text = ~m.separator & ((std::uint64_t{1} << len) - 1);
+    std::uint64_t firsts = text & ~(text << 1);
+    std::uint64_t lasts = text & ~(text >> 1);
+    std::uint64_t spans[RoleCount] = {};
+    const std::size_t places = impl.roleOf.size() - 1;
+    for (std::size_t place = 0; place < places; ++place) {
+        // Past the last piece both stop at the line's end: an empty piece there.
+        const auto first = static_cast<unsigned>(std::countr_zero(firsts | std::uint64_t{1} << len));
+        const auto end = static_cast<unsigned>(std::countr_zero(lasts | std::uint64_t{1} << (len - 1))) + 1;
+        firsts &= firsts - 1;
+        lasts &= lasts - 1;
+        const std::uint8_t role = impl.roleOf[place];
+        pieces.data[role] = line + first;
+        pieces.size[role] = end - first;
+        spans[role] = ((std::uint64_t{1} << end) - 1) ^ ((std::uint64_t{1} << first) - 1);
+    }
+    marks = static_cast<std::uint8_t>(
+        ((m.starOrSlash & (spans[RoleItem] | spans[RoleDesc])) != 0 ? kStarOrSlash : 0) |
+        ((m.bracket & spans[RoleItem]) != 0 ? kBracket : 0));
+    return len;
+}
+#endif
+
+// Calls `fn(row, lineEnd)` for every row of `input` that yields something, the rows read as the
+// generator reads them: lines cut at CR LF, a lone LF or a lone CR (empty lines yield nothing), at
+// most kMaxLineBytes of each line, and the non-empty pieces between separators. Tab and comma never
+// occur as a trail byte, nor do CR and LF, so one look at each byte finds the lines and the pieces
+// together.
+template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input, Fn&& fn) {
+    const auto* d = reinterpret_cast<const unsigned char*>(input.data());
+    const std::size_t n = input.size();
+#if defined(__SSE2__)
+    const __m128i separator = _mm_set1_epi8(impl.separator);
+#endif
+    Row row;
+    // An empty value is read where the pool has room to be read past, like the literal runs.
+    row.values[SlotNone] = std::string_view(impl.pool).substr(0, 0);
+    Pieces pieces;
+    std::size_t start = 0;
+    while (start < n) {
+        std::uint8_t marks = 0;
+        std::optional<std::size_t> length;
+#if defined(__SSE2__)
+        if (start + 64 <= n)
+            length = ReadShortLine(impl, input.data() + start, MasksOf(d + start, separator), pieces, marks);
+#endif
+        const std::size_t end = length ? start + *length : ReadLine(impl, input, start, pieces, marks);
+        if (end > start) {
+            row.padded = end + kSlack <= n;
+            if (end - start > kMaxLineBytes)
+                marks = ReadLongLine(impl, input.substr(start, end - start), pieces);
             if (FinishRow(impl, pieces, marks, row))
-                fn(row, at);
-            pieces.Clear();
-            marks = 0;
+                fn(row, end);
         }
-        if (at >= n)
-            break;
-        place = 0;
         // The LF of a CR LF ends no line of its own: taken with the CR, it costs no turn of the loop.
-        lineStart = at + 1;
-        if (d[at] == '\r' && scanner.SkipIf(lineStart))
-            ++lineStart;
-        pieceStart = lineStart;
+        start = end + 1;
+        if (end < n && d[end] == '\r' && start < n && d[start] == '\n')
+            ++start;
     }
 }
 
