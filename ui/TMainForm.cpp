@@ -59,13 +59,14 @@ QPlainTextEdit* MakeTemplateArea(const QString& name, const QString& accessibleN
     auto* area = new QPlainTextEdit(parent);
     area->setObjectName(name);
     area->setAccessibleName(accessibleName);
-    area->setFont(ui::FixedFont());
+    // Every template lives on a page behind the first: the fixed-pitch face is loaded when one is
+    // first shown, not for the first paint.
+    ui::SetFixedFontWhenShown(area);
     area->setTabChangesFocus(false); // Tab types a tab: the templates are indented with tabs
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui::SetTabStops(area);
     return area;
 }
 

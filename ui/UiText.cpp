@@ -1,5 +1,6 @@
 #include "UiText.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QStringList>
@@ -83,6 +84,34 @@ void SetTabStops(QPlainTextEdit* area) {
     // The font's own average width counts the ideographs in for CJK fonts: half-width Latin is
     // the width the platform's tab stops are measured in.
     area->setTabStopDistance(8 * QFontMetricsF(area->font()).horizontalAdvance(QLatin1Char('x')));
+}
+
+namespace {
+
+class FixedFontWhenShown : public QObject {
+  public:
+    explicit FixedFontWhenShown(QPlainTextEdit* area) : QObject(area), m_area(area) {
+        area->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_area && event->type() == QEvent::Show) {
+            m_area->removeEventFilter(this);
+            m_area->setFont(FixedFont());
+            SetTabStops(m_area);
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QPlainTextEdit* m_area;
+};
+
+} // namespace
+
+void SetFixedFontWhenShown(QPlainTextEdit* area) {
+    new FixedFontWhenShown(area);
 }
 
 namespace {

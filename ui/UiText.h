@@ -36,6 +36,11 @@ QString AreaText(const QPlainTextEdit* area);
 // Tab stops every eight average characters, as the platform's multi-line edit has them.
 void SetTabStops(QPlainTextEdit* area);
 
+// Gives `area` FixedFont() and its tab stops when it is first shown, before it is first painted:
+// a face of its own is a few megabytes and a good part of a start, wasted while the area is on a
+// page behind another.
+void SetFixedFontWhenShown(QPlainTextEdit* area);
+
 // Registers the pictures of the static library's resource file (idempotent).
 void InitResources();
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -594,6 +595,19 @@ class TestMainForm : public MainFormTest {
             QCOMPARE(drawn.size(), expected.size());
             QCOMPARE(drawn.convertToFormat(expected.format()), expected);
             QCOMPARE(ours.actualSize(QSize(side, side), mode), qts.actualSize(QSize(side, side), mode));
+        }
+    }
+
+    // The templates get their fixed-pitch font when their page is first shown; it must be there by
+    // the time the page is, with tab stops measured in it.
+    void templatesShowInTheFixedPitchFont() {
+        TMainForm* f = Start();
+        for (QPlainTextEdit* area : {f->memMember, f->memGetMethod, f->memSetMethod, f->memClassTemplate}) {
+            f->PageControl->setCurrentWidget(area == f->memClassTemplate ? f->tabClass : f->tabComment);
+            QVERIFY(area->isVisible());
+            QCOMPARE(area->font(), ui::FixedFont());
+            QCOMPARE(area->tabStopDistance(),
+                     8 * QFontMetricsF(ui::FixedFont()).horizontalAdvance(QLatin1Char('x')));
         }
     }
 
