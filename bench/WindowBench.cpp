@@ -125,9 +125,10 @@ int StartChild(bool pelmora, int argc, char** argv) {
     _exit(0); // the time to tear down is not part of starting
 }
 
-// The three kinds of start side by side: a program of Qt Widgets alone showing an empty window
-// (pelmora_empty_window, built beside this one), the same empty window from this binary (Pelmora's
-// libraries loaded but nothing of it made), and Pelmora's own start.
+// The kinds of start side by side: a program of Qt Widgets alone showing an empty window
+// (pelmora_empty_window, built beside this one), the same with one line of Japanese text on it,
+// the empty window from this binary (Pelmora's libraries loaded but nothing of it made), and
+// Pelmora's own start, last.
 void StartFigures(const char* self) {
     const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/pelmora_empty_window");
     struct Kind {
@@ -137,6 +138,7 @@ void StartFigures(const char* self) {
         std::vector<ChildFigures> runs;
     } kinds[] = {
         {"empty window, Qt Widgets only:", empty, {}, {}},
+        {"one Japanese label, Qt Widgets only:", empty, {QStringLiteral("--japanese-label")}, {}},
         {"empty window, this binary:", QString::fromLocal8Bit(self), {QStringLiteral("--child-empty")}, {}},
         {"Pelmora main window:", QString::fromLocal8Bit(self), {QStringLiteral("--child-pelmora")}, {}},
     };
@@ -165,18 +167,21 @@ void StartFigures(const char* self) {
             values.push_back(f.*field);
         return Median(values);
     };
-    double median[3][3];
-    for (int k = 0; k < 3; ++k) {
+    constexpr int kKinds = static_cast<int>(sizeof kinds / sizeof kinds[0]);
+    constexpr int kPelmora = kKinds - 1;
+    double median[kKinds][3];
+    for (int k = 0; k < kKinds; ++k) {
         median[k][0] = medianOf(kinds[k].runs, &ChildFigures::wallMs);
         median[k][1] = medianOf(kinds[k].runs, &ChildFigures::cpuMs);
         median[k][2] = medianOf(kinds[k].runs, &ChildFigures::peakMb);
-        std::printf("start to first shown window, %-32s wall %6.1f ms, CPU %6.1f ms, peak memory %5.1f MB "
+        std::printf("start to first shown window, %-37s wall %6.1f ms, CPU %6.1f ms, peak memory %5.1f MB "
                     "(medians of %d runs)\n",
                     kinds[k].label, median[k][0], median[k][1], median[k][2], kStartRuns);
     }
-    for (int k = 0; k < 2; ++k) {
-        std::printf("start-up ratio Pelmora / %-32s wall %.2f, CPU %.2f, peak memory %.2f\n", kinds[k].label,
-                    median[2][0] / median[k][0], median[2][1] / median[k][1], median[2][2] / median[k][2]);
+    for (int k = 0; k < kPelmora; ++k) {
+        std::printf("start-up ratio Pelmora / %-37s wall %.2f, CPU %.2f, peak memory %.2f\n", kinds[k].label,
+                    median[kPelmora][0] / median[k][0], median[kPelmora][1] / median[k][1],
+                    median[kPelmora][2] / median[k][2]);
     }
 }
 

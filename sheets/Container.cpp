@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "LoadOnUse.h"
+
 namespace pelmora::sheets {
 namespace {
 
@@ -32,6 +34,8 @@ Error ZipError(int code, std::string_view what) {
 } // namespace
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(std::string_view bytes, const Limits& limits, Error* error) {
+    if (!LoadZipLibrary(error))
+        return nullptr;
     zip_error_t zerror;
     zip_error_init(&zerror);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerror);

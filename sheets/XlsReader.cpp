@@ -5,6 +5,7 @@
 #include <freexl.h>
 
 #include "Container.h"
+#include "LoadOnUse.h"
 #include "NumberFormat.h"
 
 namespace pelmora::sheets {
@@ -69,6 +70,8 @@ static bool HasFilePass(std::string_view bytes) {
 Error ReadXls(const std::string& path, std::string_view bytes, Workbook& book, const Limits& limits) {
     if (HasFilePass(bytes))
         return {ErrorKind::Encrypted, "the workbook is encrypted (password protected)"};
+    if (Error error; !LoadXlsLibrary(&error))
+        return error;
     Handle xls;
     const int opened = freexl_open(path.c_str(), &xls.handle_);
     if (opened != FREEXL_OK)
