@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -526,32 +527,32 @@ struct RunEnd {
     bool bad = false;
 };
 
-// Each character's UTF-8 ready to store: its bytes in the first three bytes of the number as
-// memory holds it, and their count in the fourth (0: no character). Looked up and stored whole, a
-// character costs the converter a load and a store instead of a decoding and an encoding.
-struct Utf8Tables {
-    std::array<std::uint32_t, 256> single{};
-    std::array<std::uint8_t, 256> leadRow{}; // row of a lead byte in `pairs`
-    std::vector<std::uint32_t> pairs;        // (row << 8 | trail)
-    std::uint32_t replacement = 0;           // U+FFFD
-};
+// Each character's UTF-8 ready to store: one number that, stored as memory holds it, writes its
+// bytes and then their count (0: no character), which the next character writes over. Looked up and
+// stored whole, a character costs the converter a load and a store instead of a decoding and an
+// encoding.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 std::uint32_t PackUtf8(char32_t cp) {
-    char b[4] = {};
     if (cp == kNoChar || cp >= 0x10000)
         return 0; // the table holds no code point past U+FFFF
-    const auto len = static_cast<char>(PutUtf8(b, cp) - b);
-    b[3] = len;
-    std::uint32_t packed = 0;
-    std::memcpy(&packed, b, 4);
-    return packed;
+    unsigned char b[4] = {};
+    const auto len =
+        static_cast<std::uint32_t>(PutUtf8(reinterpret_cast<char*>(b), cp) - reinterpret_cast<char*>(b));
+    return kLittleEndian ? b[0] | b[1] << 8 | b[2] << 16 | len << 24
+                         : b[0] << 24 | b[1] << 16 | b[2] << 8 | len;
 }
 
-std::size_t PackedLength(std::uint32_t packed) {
-    char b[4];
-    std::memcpy(b, &packed, 4);
-    return static_cast<unsigned char>(b[3]);
+constexpr std::size_t PackedLength(std::uint32_t packed) {
+    return kLittleEndian ? packed >> 24 : packed & 0xFF;
 }
+
+struct Utf8Tables {
+    std::array<std::uint32_t, 256> single{};
+    std::array<std::uint8_t, 256> leadRow{}; // 1 + a lead byte's row in `pairs`; 0 for other bytes
+    std::vector<std::uint32_t> pairs;        // (row << 8 | trail); row 0 is never used
+    std::uint32_t replacement = 0;           // U+FFFD
+};
 
 const Utf8Tables& GetUtf8Tables() {
     static const Utf8Tables tables = [] {
@@ -559,13 +560,13 @@ const Utf8Tables& GetUtf8Tables() {
         Utf8Tables u;
         for (std::size_t b = 0; b < 256; ++b)
             u.single[b] = PackUtf8(t.single[b]);
-        std::size_t rows = 0;
+        std::size_t rows = 1;
         for (std::size_t lead = 0; lead < 256; ++lead)
             if (IsLeadByte(static_cast<unsigned char>(lead)))
                 u.leadRow[lead] = static_cast<std::uint8_t>(rows++);
         u.pairs.assign(rows << 8, 0);
         for (std::size_t lead = 0; lead < 256; ++lead) {
-            if (!IsLeadByte(static_cast<unsigned char>(lead)))
+            if (u.leadRow[lead] == 0)
                 continue;
             for (std::size_t trail = 0; trail < 256; ++trail)
                 u.pairs[static_cast<std::size_t>(u.leadRow[lead]) << 8 | trail] =
@@ -591,6 +592,7 @@ RunEnd ConvertToUtf8(std::string_view bytes, std::size_t from, std::size_t limit
     const std::uint8_t* const leadRow = u.leadRow.data();
     const std::uint32_t* const pairs = u.pairs.data();
     const char* const s = bytes.data();
+    const std::size_t pairEnd = bytes.empty() ? 0 : bytes.size() - 1;
     char* d = out;
     std::size_t i = from;
     while (i < limit) {
@@ -628,24 +630,22 @@ RunEnd ConvertToUtf8(std::string_view bytes, std::size_t from, std::size_t limit
             d += 8;
         }
 #endif
-        // The characters up to the next ASCII run, one at a time.
+        // The characters up to the next ASCII run, one at a time. A lead byte before the last
+        // byte of the text has its second byte behind it; one at the very end is a character of
+        // its own, which the single-byte table leaves empty.
         while (i < limit) {
             const auto b = static_cast<unsigned char>(s[i]);
-            if (b < 0x80) {
-                if (i + 16 <= limit)
-                    break; // back to the blocks
-                *d++ = static_cast<char>(b);
-                ++i;
-                continue;
-            }
+            const std::size_t row = leadRow[b];
             std::uint32_t packed;
-            std::size_t len = 1;
-            if (IsLeadByte(b) && i + 1 < bytes.size()) {
-                packed =
-                    pairs[static_cast<std::size_t>(leadRow[b]) << 8 | static_cast<unsigned char>(s[i + 1])];
+            std::size_t len;
+            if (row != 0 && i < pairEnd) {
+                packed = pairs[row << 8 | static_cast<unsigned char>(s[i + 1])];
                 len = 2;
             } else {
+                if (b < 0x80 && i + 16 <= limit)
+                    break; // back to the blocks
                 packed = single[b];
+                len = 1;
             }
             if (packed == 0) {
                 if constexpr (Strict) {
@@ -657,7 +657,7 @@ RunEnd ConvertToUtf8(std::string_view bytes, std::size_t from, std::size_t limit
                 packed = u.replacement;
                 len = 1;
             }
-            std::memcpy(d, &packed, 4); // the fourth byte is written over by what comes next
+            std::memcpy(d, &packed, 4);
             d += PackedLength(packed);
             i += len;
         }
