@@ -610,9 +610,13 @@ int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::stri
 int ReportFindings(const Options& opts, const GenerationSettings& settings, const Input& input,
                    const std::string& inputName, std::ostream& err) {
     SourceChecker checker(settings);
+    // The checks keep a few bytes for every line's name: room for all of them at once, never a
+    // table held twice while it grows. The findings go out part by part, never all held.
+    std::size_t lineCount = 1;
     for (const std::string& part : input.parts)
-        checker.Add(part);
-    const std::vector<Finding>& findings = checker.Findings();
+        for (const char c : part)
+            lineCount += c == '\n' ? 1 : 0;
+    checker.Reserve(lineCount);
     const std::string file = ShowableInMessage(inputName);
     const char* kind = opts.strict ? ": error: " : ": warning: ";
     // The lines go out a batch at a time: standard error is unbuffered, and a write for every
@@ -633,12 +637,16 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
             lines.clear();
         }
     };
-    if (input.sheet) {
-        // A workbook has no lines to jump to: the finding is named by its cell's row and column,
-        // as the spreadsheet shows them. The findings come in line order, the lines in one pass.
+    std::size_t count = 0;
+    int line = 0;
+    for (const std::string& part : input.parts) {
+        checker.Add(part);
+        const std::vector<Finding>& findings = checker.Findings();
+        count += findings.size();
         std::size_t next = 0;
-        int line = 0;
-        for (const std::string& part : input.parts) {
+        if (input.sheet) {
+            // A workbook has no lines to jump to: the finding is named by its cell's row and column,
+            // as the spreadsheet shows them. The findings come in line order, the lines in one pass.
             cp932::ForEachLine(part, [&](std::string_view text) {
                 ++line;
                 for (; next < findings.size() && findings[next].Line <= line; ++next) {
@@ -648,17 +656,15 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
                 }
             });
         }
-        // Findings past the last line (none are expected) keep their own numbers.
+        // Findings past the part's last line (none are expected) keep their own numbers.
         for (; next < findings.size(); ++next)
             writeLine(static_cast<std::int64_t>(findings[next].Line),
                       static_cast<std::int64_t>(findings[next].Column), findings[next].Message);
-    } else {
-        for (const Finding& f : findings)
-            writeLine(static_cast<std::int64_t>(f.Line), static_cast<std::int64_t>(f.Column), f.Message);
+        checker.ClearFindings();
     }
     err.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-    if (opts.strict && !findings.empty()) {
-        Complain(err, std::to_string(findings.size()) + (findings.size() == 1 ? " finding" : " findings") +
+    if (opts.strict && count > 0) {
+        Complain(err, std::to_string(count) + (count == 1 ? " finding" : " findings") +
                           " in the rows: nothing generated (--strict)");
         return kExitInput;
     }

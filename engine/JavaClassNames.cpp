@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "Cp932.h"
@@ -75,21 +76,53 @@ JavaNameCheck CheckJavaIdentifier(std::string_view id) {
     return {};
 }
 
+namespace {
+
+constexpr std::string_view kKeywords[] = {
+    "_",         "abstract",   "assert",  "boolean",    "break",        "byte",      "case",   "catch",
+    "char",      "class",      "const",   "continue",   "default",      "do",        "double", "else",
+    "enum",      "extends",    "false",   "final",      "finally",      "float",     "for",    "goto",
+    "if",        "implements", "import",  "instanceof", "int",          "interface", "long",   "native",
+    "new",       "null",       "package", "private",    "protected",    "public",    "return", "short",
+    "static",    "strictfp",   "super",   "switch",     "synchronized", "this",      "throw",  "throws",
+    "transient", "true",       "try",     "void",       "volatile",     "while",
+};
+
+// Every keyword is 1 to 12 lower-case ASCII letters, or "_". Every row's names are looked up, so
+// the words are found by their length and first letter: at most three share both, and most names
+// share them with none.
+constexpr std::size_t kLongestKeyword = 12;
+constexpr std::size_t kKeywordsPerBucket = 3;
+constexpr std::size_t KeywordBucket(std::size_t size, char first) {
+    return size * 27 + (first == '_' ? 26 : static_cast<std::size_t>(first - 'a'));
+}
+using KeywordBuckets = std::array<std::array<std::uint8_t, kKeywordsPerBucket>, (kLongestKeyword + 1) * 27>;
+constexpr KeywordBuckets MakeKeywordBuckets() {
+    KeywordBuckets buckets{}; // entries are word indexes + 1; 0 ends a bucket
+    for (std::size_t i = 0; i < std::size(kKeywords); ++i) {
+        auto& bucket = buckets[KeywordBucket(kKeywords[i].size(), kKeywords[i][0])];
+        std::size_t n = 0;
+        while (bucket[n] != 0)
+            ++n; // past the end when a bucket overflows: not a constant expression
+        bucket[n] = static_cast<std::uint8_t>(i + 1);
+    }
+    return buckets;
+}
+constexpr KeywordBuckets kKeywordBuckets = MakeKeywordBuckets();
+
+} // namespace
+
 bool IsJavaKeyword(std::string_view word) {
-    static constexpr std::string_view kWords[] = {
-        "_",         "abstract",   "assert",  "boolean",    "break",        "byte",      "case",   "catch",
-        "char",      "class",      "const",   "continue",   "default",      "do",        "double", "else",
-        "enum",      "extends",    "false",   "final",      "finally",      "float",     "for",    "goto",
-        "if",        "implements", "import",  "instanceof", "int",          "interface", "long",   "native",
-        "new",       "null",       "package", "private",    "protected",    "public",    "return", "short",
-        "static",    "strictfp",   "super",   "switch",     "synchronized", "this",      "throw",  "throws",
-        "transient", "true",       "try",     "void",       "volatile",     "while",
-    };
-    // Every keyword is 1 to 12 lower-case ASCII letters, or "_"; most names are not looked up.
-    if (word.empty() || word.size() > 12 || !((word[0] >= 'a' && word[0] <= 'z') || word[0] == '_'))
+    if (word.empty() || word.size() > kLongestKeyword ||
+        !((word[0] >= 'a' && word[0] <= 'z') || word[0] == '_'))
         return false;
-    // The words are in byte order: a binary search.
-    return std::binary_search(std::begin(kWords), std::end(kWords), word);
+    for (const std::uint8_t entry : kKeywordBuckets[KeywordBucket(word.size(), word[0])]) {
+        if (entry == 0)
+            return false;
+        if (kKeywords[entry - 1] == word)
+            return true;
+    }
+    return false;
 }
 
 JavaNameCheck CheckClassName(std::string_view name) {

@@ -1,12 +1,17 @@
 #include "SourceChecks.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <concepts>
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
-#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Cp932.h"
 #include "JavaClassNames.h"
@@ -17,151 +22,151 @@ namespace pelmora {
 namespace {
 
 // Messages are written here in UTF-8; each text is turned into code page 932 once, the first time
-// it is asked for. The values they name are code page 932 already and go in as they are.
-// The texts differ in length or at their ends: a hash of those is enough, and far cheaper than one
-// of every byte for a text asked for several times per finding.
-struct TextHash {
-    std::size_t operator()(std::string_view t) const {
-        std::uint64_t head = 0, tail = 0;
-        std::memcpy(&head, t.data(), std::min<std::size_t>(t.size(), 8));
-        if (t.size() >= 8)
-            std::memcpy(&tail, t.data() + t.size() - 8, 8);
-        return static_cast<std::size_t>((head * 0x9E3779B97F4A7C15ULL) ^ (tail + t.size()));
-    }
+// any is asked for. The values they name are code page 932 already and go in as they are.
+constexpr std::string_view kUtf8Texts[] = {
+    " があります",
+    "getメソッド名",
+    "setメソッド名",
+    "。この行からは何も生成されません",
+    "「",
+    "」",
+    "が空です",
+    "この行の空でない列は",
+    "この行は",
+    "つですが、列の並び順は",
+    "で始まっているため、Javaの名前になりません",
+    "に、Javaの名前に使えない文字 ",
+    "に「*/」があります（コメントには「*&#47;」と書かれます）",
+    "は",
+    "はJavaのリテラルのため、名前に使えません",
+    "はJavaの予約語のため、名前に使えません",
+    "はjava.lang.Objectのメソッドと同じ名前のため、コンパイルできません",
+    "タブ",
+    "データ型「",
+    "」は型の表にないため、型は「",
+    "」は型の表でJavaの型が空のため、型は「",
+    "」になります",
+    "この行にはデータ型がないため、型は「",
+    "列の並び順にデータ型の列がないため、どの行の型も「",
+    "バイトだけが読まれます",
+    "バイトを超えているため、先頭の",
+    "全角空白",
+    "列です",
+    "制御文字（",
+    "文字でないバイト（",
+    "空白",
+    "行目と同じです",
+    "行目と同じです（メンバ名が重複します）",
+    "説明",
+    "項目名",
+    "パラメタ名",
+    "（空の列は詰めて読まれるため、後ろの列がずれます）",
+    "）",
 };
 
-const std::string& Sjis(std::string_view utf8) {
-    static const std::unordered_map<std::string_view, std::string, TextHash> kTexts = [] {
-        static constexpr std::string_view kUtf8[] = {
-            " があります",
-            "getメソッド名",
-            "setメソッド名",
-            "。この行からは何も生成されません",
-            "「",
-            "」",
-            "が空です",
-            "この行にはデータ型がないため、型は",
-            "この行の空でない列は",
-            "この行は",
-            "つですが、列の並び順は",
-            "で始まっているため、Javaの名前になりません",
-            "に、Javaの名前に使えない文字 ",
-            "に「*/」があります（コメントには「*&#47;」と書かれます）",
-            "になります",
-            "は",
-            "はJavaのリテラルのため、名前に使えません",
-            "はJavaの予約語のため、名前に使えません",
-            "はjava.lang.Objectのメソッドと同じ名前のため、コンパイルできません",
-            "は型の表でJavaの型が空のため、型は",
-            "は型の表にないため、型は",
-            "タブ",
-            "データ型",
-            "バイトだけが読まれます",
-            "バイトを超えているため、先頭の",
-            "全角空白",
-            "列です",
-            "列の並び順にデータ型の列がないため、どの行の型も",
-            "制御文字（",
-            "文字でないバイト（",
-            "空白",
-            "行目と同じです",
-            "行目と同じです（メンバ名が重複します）",
-            "説明",
-            "項目名",
-            "パラメタ名",
-            "（空の列は詰めて読まれるため、後ろの列がずれます）",
-            "）",
-        };
-        std::unordered_map<std::string_view, std::string, TextHash> texts;
-        for (std::string_view text : kUtf8) {
-            std::string out;
-            if (!cp932::FromUtf8(text, out))
+// A message text, found in the table when the program is compiled: a text missing from it does
+// not compile (the search runs past the table's end).
+struct Text {
+    std::size_t index;
+};
+consteval Text T(std::string_view utf8) {
+    std::size_t i = 0;
+    while (kUtf8Texts[i] != utf8)
+        ++i;
+    return {i};
+}
+
+using SjisTexts = std::array<std::string, std::size(kUtf8Texts)>;
+const SjisTexts& Texts() {
+    static const SjisTexts texts = [] {
+        SjisTexts out;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (!cp932::FromUtf8(kUtf8Texts[i], out[i]))
                 throw std::logic_error("message text not in code page 932");
-            texts.emplace(text, std::move(out));
-        }
-        return texts;
+        return out;
     }();
-    const auto it = kTexts.find(utf8);
-    if (it == kTexts.end())
-        throw std::logic_error("message text missing from the table: " + std::string(utf8));
-    return it->second;
+    return texts;
 }
 
-// 「value」
-std::string Join(std::initializer_list<std::string_view> parts) {
-    std::size_t size = 0;
-    for (std::string_view part : parts)
-        size += part.size();
-    std::string out;
-    out.reserve(size);
-    for (std::string_view part : parts)
-        out.append(part);
-    return out;
-}
+// A character that cannot stand in a name, said so that the user can find it.
+struct CharacterOf {
+    std::string_view bytes;
+};
 
-std::string Quoted(std::string_view value) {
-    std::string out = Sjis("「");
-    out.append(value).append(Sjis("」"));
-    return out;
+// The pieces of a message, appended into one buffer.
+void Append(std::string& out, Text text) {
+    out += Texts()[text.index];
 }
-
-// A character that cannot stand in a name, said so that the user can find it: blanks and controls
-// are invisible, and bytes that are no character cannot be shown at all.
-std::string DescribeCharacter(std::string_view ch) {
-    const char32_t c = cp932::DecodeAt(ch, 0);
+void Append(std::string& out, std::string_view value) {
+    out += value;
+}
+template <std::integral Number> void Append(std::string& out, Number n) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+    out.append(digits, end);
+}
+// Blanks and controls are invisible, and bytes that are no character cannot be shown at all.
+void Append(std::string& out, CharacterOf ch) {
+    const char32_t c = cp932::DecodeAt(ch.bytes, 0);
     if (c == cp932::kNoCodePoint) {
-        static const char* const hex = "0123456789ABCDEF";
-        std::string bytes;
-        for (unsigned char b : ch)
-            bytes.append(bytes.empty() ? "0x" : " 0x").append(1, hex[b >> 4]).append(1, hex[b & 15]);
-        return Sjis("文字でないバイト（") + bytes + Sjis("）");
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        Append(out, T("文字でないバイト（"));
+        bool first = true;
+        for (const unsigned char b : ch.bytes) {
+            out.append(first ? "0x" : " 0x").append(1, kHex[b >> 4]).append(1, kHex[b & 15]);
+            first = false;
+        }
+        Append(out, T("）"));
+    } else if (c == ' ') {
+        Append(out, T("空白"));
+    } else if (c == 0x3000) {
+        Append(out, T("全角空白"));
+    } else if (c == '\t') {
+        Append(out, T("タブ"));
+    } else if (c < 0x20 || c == 0x7F) {
+        Append(out, T("制御文字（"));
+        out += cp932::DescribeCodePoint(c);
+        Append(out, T("）"));
+    } else {
+        Append(out, T("「"));
+        out += ch.bytes;
+        Append(out, T("」"));
     }
-    if (c == ' ')
-        return Sjis("空白");
-    if (c == 0x3000)
-        return Sjis("全角空白");
-    if (c == '\t')
-        return Sjis("タブ");
-    if (c < 0x20 || c == 0x7F)
-        return Sjis("制御文字（") + cp932::DescribeCodePoint(c) + Sjis("）");
-    return Quoted(ch);
 }
 
-// Why `name`, the item name or a name made from it (`what` says which), cannot be a Java name; empty
-// when it can.
-std::string NameProblem(std::string_view what, std::string_view name) {
-    const JavaNameCheck check = CheckJavaIdentifier(name);
-    switch (check.fault) {
-    case JavaNameFault::None:
-    case JavaNameFault::RestrictedType:
-        return {};
-    case JavaNameFault::Empty:
-        return Join({Sjis(what), Sjis("が空です")});
-    case JavaNameFault::NotIdentifier: {
-        const char32_t first = cp932::DecodeAt(name, 0);
-        if (check.subject == name.substr(0, check.subject.size()) && IsJavaIdentifierPart(first))
-            return Join({Sjis(what), Sjis("「"), name, Sjis("」"), Sjis("は"),
-                         DescribeCharacter(check.subject),
-                         Sjis("で始まっているため、Javaの名前になりません")});
-        return Join({Sjis(what), Sjis("「"), name, Sjis("」"), Sjis("に、Javaの名前に使えない文字 "),
-                     DescribeCharacter(check.subject), Sjis(" があります")});
+// Most names are ASCII: checked against a table of what may start and continue a Java name, made
+// from the full rules once.
+struct AsciiNameChars {
+    std::array<bool, 0x100> start{}, part{}; // false for every byte from 0x80 on
+    AsciiNameChars() {
+        for (char32_t c = 0; c < 0x80; ++c) {
+            start[c] = IsJavaIdentifierStart(c);
+            part[c] = IsJavaIdentifierPart(c);
+        }
     }
-    case JavaNameFault::Keyword:
-        if (name == "true" || name == "false" || name == "null")
-            return Join(
-                {Sjis(what), Sjis("「"), name, Sjis("」"), Sjis("はJavaのリテラルのため、名前に使えません")});
-        return Join(
-            {Sjis(what), Sjis("「"), name, Sjis("」"), Sjis("はJavaの予約語のため、名前に使えません")});
-    }
-    return {};
+};
+const AsciiNameChars& AsciiChars() {
+    static const AsciiNameChars chars;
+    return chars;
+}
+
+// Whether `name` is ASCII that Java takes as a name: most are, and are settled by a table; the
+// rest go through the full rules.
+bool IsPlainJavaName(std::string_view name) {
+    const AsciiNameChars& ascii = AsciiChars();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    bool plain = !name.empty() && ascii.start[bytes[0]];
+    for (std::size_t i = 1; i < name.size(); ++i)
+        plain &= ascii.part[bytes[i]];
+    return plain && !IsJavaKeyword(name);
 }
 
 // java.lang.Object's methods, by the number of parameters a generated method has: a get method
 // takes none, a set method one. A class cannot declare one of these again with another result
 // (getClass is final besides).
+constexpr std::size_t kLongestObjectMethod = 9; // notifyAll
 bool IsObjectMethod(std::string_view name, int parameters) {
-    constexpr std::size_t kLongest = 9; // notifyAll
-    if (name.size() > kLongest)
+    if (name.size() > kLongestObjectMethod)
         return false;
     static constexpr std::string_view kNoParameter[] = {"getClass", "hashCode",  "toString", "clone",
                                                         "notify",   "notifyAll", "wait",     "finalize"};
@@ -188,35 +193,171 @@ int ColumnOf(std::string_view line, std::size_t byte) {
     return column;
 }
 
+// The line of `text` that starts at `start` (< text.size()), cut as cp932::ForEachLine cuts; `next`
+// is where the line after it starts, text.size() when there is none.
+std::string_view LineAt(std::string_view text, std::size_t start, std::size_t& next) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t end = start;
+    while (end < size && data[end] != '\n' && data[end] != '\r')
+        ++end;
+    next =
+        end >= size ? size : end + ((data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? 2 : 1);
+    return text.substr(start, end - start);
+}
+
+// Where a part's lines and cells end: every byte that is the separator, a CR or an LF, found 64
+// bytes at a time (none of the three is ever the second byte of a double-byte character, so bytes
+// can be compared alone). A row is mostly cells of several bytes: one look per byte, vector-wide
+// where the processor has it, instead of a loop per cell and another per line.
+class Stops {
+  public:
+    Stops(std::string_view text, char separator) : text_(text), separator_(separator) { Load(0); }
+
+    // The first stop at or after `pos`; the text's size when there is none.
+    std::size_t Next(std::size_t pos) {
+        std::size_t block = pos & ~std::size_t{63};
+        if (block != block_) {
+            if (block >= text_.size())
+                return text_.size();
+            Load(block);
+        }
+        std::uint64_t found = mask_ & (~std::uint64_t{0} << (pos - block));
+        while (found == 0) {
+            block += 64;
+            if (block >= text_.size())
+                return text_.size();
+            Load(block);
+            found = mask_;
+        }
+        return block + static_cast<std::size_t>(std::countr_zero(found));
+    }
+
+  private:
+    void Load(std::size_t block) {
+        block_ = block;
+        const std::size_t n = std::min<std::size_t>(64, text_.size() - block);
+#if defined(__SSE2__)
+        // The last block is copied into zeros, which are no stop.
+        alignas(16) char padded[64] = {};
+        const char* bytes = text_.data() + block;
+        if (n < 64) {
+            std::memcpy(padded, bytes, n);
+            bytes = padded;
+        }
+        const __m128i sep = _mm_set1_epi8(separator_);
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        std::uint64_t mask = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, sep),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+            mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit)))
+                    << (16 * i);
+        }
+        mask_ = mask;
+#else
+        std::uint64_t mask = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = text_[block + i];
+            if (c == separator_ || c == '\r' || c == '\n')
+                mask |= std::uint64_t{1} << i;
+        }
+        mask_ = mask;
+#endif
+    }
+
+    std::string_view text_;
+    char separator_;
+    std::size_t block_ = 0;
+    std::uint64_t mask_ = 0;
+};
+
+// A 64-bit hash of the bytes, eight at a time: names are short, and the table only needs them
+// spread, never unique (equal hashes are compared by the names themselves).
+std::uint64_t HashBytes(std::string_view s) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t n = s.size();
+    std::uint64_t h = (n + 1) * kMul;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * kMul;
+        h ^= h >> 29;
+    }
+    if (n > 0) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+        h = (h ^ v) * kMul;
+        h ^= h >> 29;
+    }
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return h ^ (h >> 31);
+}
+
+constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+// Where a notation's look-up starts: the type table has some twenty, told apart by length and
+// their first and last bytes well enough for a table of a few times as many slots.
+std::size_t NotationKey(std::string_view notation) {
+    if (notation.empty())
+        return 0;
+    const auto first = static_cast<unsigned char>(notation.front());
+    const auto last = static_cast<unsigned char>(notation.back());
+    return notation.size() * 7 + std::size_t{first} * 31 + last;
+}
+
+std::size_t PositionOf(const GenerationSettings& settings, std::string_view role) {
+    const int position = RolePosition(settings.DocStyle, role);
+    return position < 0 ? kNoColumn : static_cast<std::size_t>(position);
+}
+
 } // namespace
 
-std::size_t SourceChecker::MethodKeyHash::operator()(const MethodKey& k) const {
-    char buf[2];
-    const std::string_view first =
-        naming == MethodNaming::JavaBeans ? cp932::UpperCaseFirst(k.item, buf) : k.item.substr(0, 0);
-    const std::hash<std::string_view> h;
-    return h(first) * 31 + h(k.item.substr(first.size())) + (k.is ? 1 : 0);
+void SourceChecker::NameTable::Reserve(std::size_t names) {
+    // At most three quarters of the slots are taken, so probes stay short.
+    if (names * 4 > table_.size() * 3)
+        Rehash(std::max({names * 4 / 3 + 1, table_.size() + table_.size() / 2, std::size_t{16}}));
 }
 
-bool SourceChecker::MethodKeyEqual::operator()(const MethodKey& a, const MethodKey& b) const {
-    if (a.is != b.is)
-        return false;
-    if (naming != MethodNaming::JavaBeans || a.item.empty() || b.item.empty())
-        return a.item == b.item;
-    char bufA[2], bufB[2];
-    const std::string_view firstA = cp932::UpperCaseFirst(a.item, bufA);
-    const std::string_view firstB = cp932::UpperCaseFirst(b.item, bufB);
-    return firstA == firstB && a.item.substr(firstA.size()) == b.item.substr(firstB.size());
+void SourceChecker::NameTable::Rehash(std::size_t count) {
+    std::vector<Slot> old(count);
+    old.swap(table_);
+    const std::size_t n = table_.size();
+    for (const Slot& slot : old) {
+        if (slot.line == 0)
+            continue;
+        std::size_t i = Home(slot.hash);
+        while (table_[i].line != 0)
+            i = i + 1 == n ? 0 : i + 1;
+        table_[i] = slot;
+    }
 }
 
-SourceChecker::SourceChecker(const GenerationSettings& settings)
-    : s_(settings), itemPos_(RolePosition(settings.DocStyle, kRoleItemName)),
-      typePos_(RolePosition(settings.DocStyle, kRoleDataType)),
-      descPos_(RolePosition(settings.DocStyle, kRoleDescription)),
+template <typename Same>
+std::pair<int, bool> SourceChecker::NameTable::Insert(std::uint32_t hash, int line, Same&& same) {
+    Reserve(size_ + 1);
+    const std::size_t n = table_.size();
+    for (std::size_t i = Home(hash);; i = i + 1 == n ? 0 : i + 1) {
+        Slot& slot = table_[i];
+        if (slot.line == 0) {
+            slot = {hash, static_cast<std::uint32_t>(line)};
+            ++size_;
+            return {line, true};
+        }
+        if (slot.hash == hash && same(static_cast<int>(slot.line)))
+            return {static_cast<int>(slot.line), false};
+    }
+}
+
+SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
+    : s_(settings), hash_(hash != nullptr ? hash : HashBytes), itemPos_(PositionOf(settings, kRoleItemName)),
+      typePos_(PositionOf(settings, kRoleDataType)), descPos_(PositionOf(settings, kRoleDescription)),
       separator_(settings.Separate == SeparatorStyle::Tab ? '\t' : ','),
-      members_(MethodKeyHash{MethodNaming::AsWritten}, MethodKeyEqual{MethodNaming::AsWritten}),
-      getters_(MethodKeyHash{settings.MethodNameType}, MethodKeyEqual{settings.MethodNameType}),
-      setters_(MethodKeyHash{settings.MethodNameType}, MethodKeyEqual{settings.MethodNameType}) {
+      beans_(settings.MethodNameType == MethodNaming::JavaBeans) {
     // Affixes of Java-name characters (a prefix that can start one) make a parameter name of a good
     // item name a good name but for keywords: only then is the name not made for every row.
     auto fits = [](std::string_view text, bool start) {
@@ -229,179 +370,347 @@ SourceChecker::SourceChecker(const GenerationSettings& settings)
         return true;
     };
     affixesFit_ = fits(settings.ParamPrefix, true) && fits(settings.ParamSuffix, false);
+    paramIsItem_ = settings.ParamPrefix.empty() && settings.ParamSuffix.empty();
+    message_.reserve(256);
+
+    // The type table's notations, each with the type its first row gives, in a table of their own:
+    // one look per row instead of a comparison with every notation.
+    notationSlots_.fill(-1);
     const SourceBuilder builder(settings);
+    placeholderType_ = builder.ResolveType(false, {});
+    std::size_t longest = 0;
     for (int row = 1; row < kTypeTableRows; ++row) {
         const std::string_view notation = settings.TypeTable[row].Notation;
-        if (std::none_of(notations_.begin(), notations_.end(),
-                         [&](const KnownNotation& k) { return k.notation == notation; }))
-            notations_.push_back({notation, builder.ResolveType(true, notation)});
+        longest = std::max(longest, notation.size());
+        if (FindNotation(notation) != nullptr)
+            continue;
+        const std::string_view type = builder.ResolveType(true, notation);
+        notations_.push_back({notation, type, type == placeholderType_});
+        std::size_t slot = NotationKey(notation) % kNotationSlots;
+        while (notationSlots_[slot] >= 0)
+            slot = (slot + 1) % kNotationSlots;
+        notationSlots_[slot] = static_cast<std::int8_t>(notations_.size() - 1);
+    }
+    // Every notation the table lacks gets the same type: that of one longer than any in it.
+    unknownType_ = builder.ResolveType(true, std::string(longest + 1, 'x'));
+}
+
+const SourceChecker::KnownNotation* SourceChecker::FindNotation(std::string_view notation) const {
+    for (std::size_t slot = NotationKey(notation) % kNotationSlots; notationSlots_[slot] >= 0;
+         slot = (slot + 1) % kNotationSlots) {
+        const KnownNotation& known = notations_[static_cast<std::size_t>(notationSlots_[slot])];
+        if (known.notation == notation)
+            return &known;
+    }
+    return nullptr;
+}
+
+std::string_view SourceChecker::TypeOf(const Fields& fields) const {
+    if (typePos_ == kNoColumn)
+        return placeholderType_;
+    const KnownNotation* known = FindNotation(fields.type.found ? fields.type.text : std::string_view());
+    return known != nullptr ? known->type : unknownType_;
+}
+
+void SourceChecker::Reserve(std::size_t lines) {
+    members_.Reserve(lines);
+    if (beans_) {
+        getters_.Reserve(lines);
+        setters_.Reserve(lines);
     }
 }
 
 void SourceChecker::Add(std::string_view part) {
-    // Room for a name per line at most, so the maps are not rebuilt while they grow.
-    const std::size_t lines = static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n')) + 1;
-    names_ += lines;
-    members_.Reserve(names_);
-    if (s_.MethodNameType == MethodNaming::JavaBeans) {
-        getters_.Reserve(names_);
-        setters_.Reserve(names_);
-    }
-    cp932::ForEachLine(part, [&](std::string_view line) {
+    if (part.empty())
+        return;
+    parts_.push_back({part, line_ + 1});
+    const char* data = part.data();
+    const std::size_t size = part.size();
+    Stops stops(part, separator_);
+    for (std::size_t start = 0; start < size;) {
+        Fields fields;
+        std::size_t pos = start;
+        for (;;) {
+            const std::size_t end = stops.Next(pos);
+            if (end > pos)
+                TakePiece(fields, part.substr(pos, end - pos), pos - start);
+            if (end >= size || data[end] != separator_) {
+                pos = end;
+                break;
+            }
+            pos = end + 1;
+        }
+        std::string_view line = part.substr(start, pos - start);
+        start = pos >= size ? size
+                            : pos + ((data[pos] == '\r' && pos + 1 < size && data[pos + 1] == '\n') ? 2 : 1);
+        if (line_ % kMarkEvery == 0)
+            marks_.push_back(line.data());
         ++line_;
-        CheckRow(line);
-    });
+        if (line.empty())
+            continue;
+        if (line.size() > kMaxLineBytes) {
+            CheckRow(line, Split(cp932::CutToBytes(line, kMaxLineBytes)));
+            continue;
+        }
+        CheckRow(line, fields);
+    }
 }
 
-void SourceChecker::CheckRow(std::string_view rawLine) {
-    if (rawLine.empty())
-        return;
-    const std::size_t firstFinding = findings_.size();
-    auto add = [&](int column, std::string message) {
-        findings_.push_back({line_, column, std::move(message)});
-    };
+void SourceChecker::TakePiece(Fields& fields, std::string_view text, std::size_t offset) const {
+    Piece* piece = fields.count == itemPos_   ? &fields.item
+                   : fields.count == typePos_ ? &fields.type
+                   : fields.count == descPos_ ? &fields.desc
+                                              : nullptr;
+    if (piece != nullptr)
+        *piece = {text, offset, true};
+    ++fields.count;
+}
 
-    const std::string_view line = cp932::CutToBytes(rawLine, kMaxLineBytes);
-    // The pieces as the generator takes them: non-empty cells only.
-    std::vector<Piece>& pieces = pieces_;
-    pieces.clear();
-    for (std::size_t start = 0; start <= line.size();) {
-        // Cells are short: a plain loop beats a call per cell.
-        std::size_t end = start;
-        while (end < line.size() && line[end] != separator_)
-            ++end;
+SourceChecker::Fields SourceChecker::Split(std::string_view line) const {
+    Fields fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(line.find(separator_, start), line.size());
         if (end > start)
-            pieces.push_back({line.substr(start, end - start), start});
+            TakePiece(fields, line.substr(start, end - start), start);
+        if (end >= line.size())
+            return fields;
         start = end + 1;
     }
-    if (pieces.empty())
+}
+
+SourceChecker::Fields SourceChecker::FieldsOfLine(int line) const {
+    const auto part = std::upper_bound(parts_.begin(), parts_.end(), line,
+                                       [](int l, const PartSpan& p) { return l < p.firstLine; });
+    if (part == parts_.begin() || line < 1)
+        return {};
+    const PartSpan& span = *std::prev(part);
+    // From the nearest mark at or before the line when it is in the same part, else from the part's
+    // first line.
+    const auto mark = static_cast<std::size_t>(line - 1) / kMarkEvery;
+    int at = static_cast<int>(mark) * kMarkEvery + 1;
+    std::size_t start = 0;
+    if (at >= span.firstLine && mark < marks_.size())
+        start = static_cast<std::size_t>(marks_[mark] - span.text.data());
+    else
+        at = span.firstLine;
+    while (start < span.text.size()) {
+        const std::string_view text = LineAt(span.text, start, start);
+        if (at++ == line)
+            return Split(cp932::CutToBytes(text, kMaxLineBytes));
+    }
+    return {};
+}
+
+std::uint32_t SourceChecker::Hash(std::string_view name) const {
+    const std::uint64_t h = hash_(name);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// A JavaBeans method name of an item, without "get", "is" or "set": the item with its first
+// letter upper-cased, hashed as that name would be. The "is" and "get" names of one item hash
+// alike: they are told apart where the names are compared.
+std::uint32_t SourceChecker::MethodHash(std::string_view itemName) {
+    char buf[2];
+    const std::string_view first = cp932::UpperCaseFirst(itemName, buf);
+    name_.assign(first).append(itemName.substr(cp932::CharLength(itemName, 0)));
+    return Hash(name_);
+}
+
+bool SourceChecker::SameMethod(std::string_view a, std::string_view b) const {
+    if (a.empty() || b.empty())
+        return a == b;
+    char bufA[2], bufB[2];
+    const std::string_view firstA = cp932::UpperCaseFirst(a, bufA);
+    const std::string_view firstB = cp932::UpperCaseFirst(b, bufB);
+    return firstA == firstB && a.substr(cp932::CharLength(a, 0)) == b.substr(cp932::CharLength(b, 0));
+}
+
+template <typename... Parts> void SourceChecker::Report(int column, const Parts&... parts) {
+    message_.clear();
+    (Append(message_, parts), ...);
+    findings_.push_back({line_, column, message_});
+}
+
+void SourceChecker::CheckRow(std::string_view rawLine, const Fields& fields) {
+    const std::size_t firstFinding = findings_.size();
+    const std::string_view line = cp932::CutToBytes(rawLine, kMaxLineBytes);
+    if (fields.count == 0)
         return; // an empty row of the sheet, copied as separators: nothing to say
     if (line.size() < rawLine.size())
-        add(1, Join({Sjis("この行は"), std::to_string(kMaxLineBytes), Sjis("バイトを超えているため、先頭の"),
-                     std::to_string(kMaxLineBytes), Sjis("バイトだけが読まれます")}));
+        Report(1, T("この行は"), kMaxLineBytes, T("バイトを超えているため、先頭の"), kMaxLineBytes,
+               T("バイトだけが読まれます"));
 
-    auto pieceAt = [&](int position) -> const Piece* {
-        return position >= 0 && static_cast<std::size_t>(position) < pieces.size()
-                   ? &pieces[static_cast<std::size_t>(position)]
-                   : nullptr;
-    };
-    const Piece* item = pieceAt(itemPos_);
     const std::size_t expected = s_.DocStyle.size();
-    if (pieces.size() != expected && itemPos_ >= 0) {
-        std::string message =
-            Join({Sjis("この行の空でない列は"), std::to_string(pieces.size()), Sjis("つですが、列の並び順は"),
-                  std::to_string(expected), Sjis("列です")});
-        if (pieces.size() < expected)
-            message += Sjis("（空の列は詰めて読まれるため、後ろの列がずれます）");
-        if (item == nullptr)
-            message += Sjis("。この行からは何も生成されません");
-        add(1, std::move(message));
+    if (fields.count != expected && itemPos_ != kNoColumn) {
+        message_.clear();
+        Append(message_, T("この行の空でない列は"));
+        Append(message_, fields.count);
+        Append(message_, T("つですが、列の並び順は"));
+        Append(message_, expected);
+        Append(message_, T("列です"));
+        if (fields.count < expected)
+            Append(message_, T("（空の列は詰めて読まれるため、後ろの列がずれます）"));
+        if (!fields.item.found)
+            Append(message_, T("。この行からは何も生成されません"));
+        findings_.push_back({line_, 1, message_});
     }
-    if (item == nullptr)
+    if (!fields.item.found)
         return;
 
-    const std::string_view itemName = item->text;
-    const int itemColumn = ColumnOf(line, item->offset);
-    const SourceBuilder builder(s_);
+    const std::string_view itemName = fields.item.text;
+    const int itemColumn = ColumnOf(line, fields.item.offset);
 
     // The type: a notation the table lacks falls to "その他", a missing one or a row without a Java
     // type to the placeholder "[データ型]"; neither compiles as the sheet meant.
     std::string_view dataType;
-    if (typePos_ < 0) {
-        dataType = builder.ResolveType(false, {});
+    if (typePos_ == kNoColumn) {
+        dataType = placeholderType_;
         if (!placeholderTold_) {
             placeholderTold_ = true;
-            add(1, Join({Sjis("列の並び順にデータ型の列がないため、どの行の型も"), Sjis("「"), dataType,
-                         Sjis("」"), Sjis("になります")}));
+            Report(1, T("列の並び順にデータ型の列がないため、どの行の型も「"), dataType, T("」になります"));
         }
     } else {
-        const Piece* type = pieceAt(typePos_);
-        const std::string_view notation = type != nullptr ? type->text : std::string_view();
-        // The rows' notations, each with the type its first row gives: one pass instead of the
-        // resolution's and another to tell whether the notation was found at all.
-        const auto known = std::find_if(notations_.begin(), notations_.end(),
-                                        [&](const KnownNotation& k) { return k.notation == notation; });
-        const bool inTable = known != notations_.end();
-        dataType = inTable ? known->type : builder.ResolveType(true, notation);
-        if (type == nullptr) {
-            add(1, Join({Sjis("この行にはデータ型がないため、型は"), Sjis("「"), dataType, Sjis("」"),
-                         Sjis("になります")}));
-        } else if (!inTable) {
-            add(ColumnOf(line, type->offset),
-                Join({Sjis("データ型"), Sjis("「"), notation, Sjis("」"), Sjis("は型の表にないため、型は"),
-                      Sjis("「"), dataType, Sjis("」"), Sjis("になります")}));
-        } else if (dataType == builder.ResolveType(false, {})) {
-            add(ColumnOf(line, type->offset), Join({Sjis("データ型"), Sjis("「"), notation, Sjis("」"),
-                                                    Sjis("は型の表でJavaの型が空のため、型は"), Sjis("「"),
-                                                    dataType, Sjis("」"), Sjis("になります")}));
+        const std::string_view notation = fields.type.found ? fields.type.text : std::string_view();
+        const KnownNotation* known = FindNotation(notation);
+        dataType = known != nullptr ? known->type : unknownType_;
+        if (!fields.type.found) {
+            Report(1, T("この行にはデータ型がないため、型は「"), dataType, T("」になります"));
+        } else if (known == nullptr) {
+            Report(ColumnOf(line, fields.type.offset), T("データ型「"), notation,
+                   T("」は型の表にないため、型は「"), dataType, T("」になります"));
+        } else if (known->placeholder) {
+            Report(ColumnOf(line, fields.type.offset), T("データ型「"), notation,
+                   T("」は型の表でJavaの型が空のため、型は「"), dataType, T("」になります"));
         }
     }
 
     // The member name, then the parameter name made from it when the item name itself passed.
-    if (std::string problem = NameProblem("項目名", itemName); !problem.empty()) {
-        add(itemColumn, std::move(problem));
-    } else if (s_.ParamNameType != ParamNaming::FixedName) {
+    if ((IsPlainJavaName(itemName) || !ReportNameProblem(false, itemName, itemColumn)) &&
+        s_.ParamNameType != ParamNaming::FixedName)
         CheckParameterName(itemName, itemColumn);
-    }
 
     // Names that clash: the member with an earlier member, each method with an earlier one of its
-    // kind, the get method with Object's. Methods of a repeated member clash with it anyway.
-    const auto [memberLine, newMember] = members_.Insert(MethodKey{itemName, false}, line_);
-    if (!newMember) {
-        add(itemColumn, Join({Sjis("項目名"), Sjis("「"), itemName, Sjis("」"), Sjis("は"),
-                              std::to_string(memberLine), Sjis("行目と同じです（メンバ名が重複します）")}));
-    }
-    const bool beans = s_.MethodNameType == MethodNaming::JavaBeans;
-    name_.clear();
-    AppendGetterName(name_, s_.MethodNameType, itemName, dataType);
-    if (IsObjectMethod(name_, 0))
-        add(itemColumn, Join({Sjis("getメソッド名"), Sjis("「"), name_, Sjis("」"),
-                              Sjis("はjava.lang.Objectのメソッドと同じ名前のため、コンパイルできません")}));
-    if (beans) {
-        const auto [getterLine, newGetter] =
-            getters_.Insert(MethodKey{itemName, dataType == "boolean"}, line_);
+    // kind, the get method with Object's. Methods of a repeated member clash with it anyway. Under
+    // names as written a method name repeats exactly when its member does.
+    const auto [memberLine, newMember] = members_.Insert(
+        Hash(itemName), line_, [&](int earlier) { return FieldsOfLine(earlier).item.text == itemName; });
+    if (!newMember)
+        Report(itemColumn, T("項目名"), T("「"), itemName, T("」"), T("は"), memberLine,
+               T("行目と同じです（メンバ名が重複します）"));
+    // The method names are only made when they may be Object's ("is" or "get" and the item) or
+    // are to be named in a message.
+    auto getterName = [&] {
+        name_.clear();
+        AppendGetterName(name_, s_.MethodNameType, itemName, dataType);
+        return std::string_view(name_);
+    };
+    auto setterName = [&] {
+        name_.clear();
+        AppendSetterName(name_, s_.MethodNameType, itemName);
+        return std::string_view(name_);
+    };
+    constexpr std::string_view kObjectMessage =
+        "はjava.lang.Objectのメソッドと同じ名前のため、コンパイルできません";
+    if (itemName.size() + 2 <= kLongestObjectMethod && IsObjectMethod(getterName(), 0))
+        Report(itemColumn, T("getメソッド名"), T("「"), getterName(), T("」"), T(kObjectMessage));
+    if (beans_) {
+        const bool is = dataType == "boolean";
+        const auto [getterLine, newGetter] = getters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
+            const Fields fieldsThen = FieldsOfLine(earlier);
+            return SameMethod(fieldsThen.item.text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
+        });
         if (!newGetter && newMember)
-            add(itemColumn, Join({Sjis("getメソッド名"), Sjis("「"), name_, Sjis("」"), Sjis("は"),
-                                  std::to_string(getterLine), Sjis("行目と同じです")}));
+            Report(itemColumn, T("getメソッド名"), T("「"), getterName(), T("」"), T("は"), getterLine,
+                   T("行目と同じです"));
     }
-    name_.clear();
-    AppendSetterName(name_, s_.MethodNameType, itemName);
-    if (IsObjectMethod(name_, 1))
-        add(itemColumn, Join({Sjis("setメソッド名"), Sjis("「"), name_, Sjis("」"),
-                              Sjis("はjava.lang.Objectのメソッドと同じ名前のため、コンパイルできません")}));
-    if (beans) {
-        const auto [setterLine, newSetter] = setters_.Insert(MethodKey{itemName, false}, line_);
+    if (itemName.size() + 3 <= kLongestObjectMethod && IsObjectMethod(setterName(), 1))
+        Report(itemColumn, T("setメソッド名"), T("「"), setterName(), T("」"), T(kObjectMessage));
+    if (beans_) {
+        const auto [setterLine, newSetter] = setters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
+            return SameMethod(FieldsOfLine(earlier).item.text, itemName);
+        });
         if (!newSetter && newMember)
-            add(itemColumn, Join({Sjis("setメソッド名"), Sjis("「"), name_, Sjis("」"), Sjis("は"),
-                                  std::to_string(setterLine), Sjis("行目と同じです")}));
+            Report(itemColumn, T("setメソッド名"), T("「"), setterName(), T("」"), T("は"), setterLine,
+                   T("行目と同じです"));
     }
 
-    if (const Piece* desc = pieceAt(descPos_); desc != nullptr && HoldsCommentEnd(desc->text))
-        add(ColumnOf(line, desc->offset),
-            Join({Sjis("説明"), Sjis("「"), desc->text, Sjis("」"),
-                  Sjis("に「*/」があります（コメントには「*&#47;」と書かれます）")}));
+    if (fields.desc.found && HoldsCommentEnd(fields.desc.text))
+        Report(ColumnOf(line, fields.desc.offset), T("説明"), T("「"), fields.desc.text, T("」"),
+               T("に「*/」があります（コメントには「*&#47;」と書かれます）"));
 
-    if (findings_.size() - firstFinding > 1)
-        std::stable_sort(findings_.begin() + static_cast<std::ptrdiff_t>(firstFinding), findings_.end(),
-                         [](const Finding& a, const Finding& b) { return a.Column < b.Column; });
+    // In column order, the order of finding kept among equals; a row has few findings.
+    for (std::size_t i = firstFinding + 1; i < findings_.size(); ++i)
+        for (std::size_t j = i; j > firstFinding && findings_[j].Column < findings_[j - 1].Column; --j)
+            std::swap(findings_[j], findings_[j - 1]);
+}
+
+// Why `name`, the item name or a name made from it (`what` says which), cannot be a Java name,
+// reported; false when it can be one.
+bool SourceChecker::ReportNameProblem(bool parameterName, std::string_view name, int column) {
+    const Text what = parameterName ? T("パラメタ名") : T("項目名");
+    if (IsPlainJavaName(name))
+        return false;
+    // A keyword, or a name the table could not settle: the full rules, which say what is wrong.
+    const JavaNameCheck check = CheckJavaIdentifier(name);
+    switch (check.fault) {
+    case JavaNameFault::None:
+    case JavaNameFault::RestrictedType:
+        return false;
+    case JavaNameFault::Empty:
+        Report(column, what, T("が空です"));
+        return true;
+    case JavaNameFault::NotIdentifier: {
+        const char32_t first = cp932::DecodeAt(name, 0);
+        if (check.subject == name.substr(0, check.subject.size()) && IsJavaIdentifierPart(first))
+            Report(column, what, T("「"), name, T("」"), T("は"), CharacterOf{check.subject},
+                   T("で始まっているため、Javaの名前になりません"));
+        else
+            Report(column, what, T("「"), name, T("」"), T("に、Javaの名前に使えない文字 "),
+                   CharacterOf{check.subject}, T(" があります"));
+        return true;
+    }
+    case JavaNameFault::Keyword:
+        if (name == "true" || name == "false" || name == "null")
+            Report(column, what, T("「"), name, T("」"), T("はJavaのリテラルのため、名前に使えません"));
+        else
+            Report(column, what, T("「"), name, T("」"), T("はJavaの予約語のため、名前に使えません"));
+        return true;
+    }
+    return false;
 }
 
 void SourceChecker::CheckParameterName(std::string_view itemName, int column) {
+    // Without affixes the parameter name is the item name, which passed.
+    if (paramIsItem_)
+        return;
     // With fitting affixes only a keyword can come out (the longest, "synchronized", has 12 bytes).
     constexpr std::size_t kLongestKeyword = 12;
     if (affixesFit_ && s_.ParamPrefix.size() + itemName.size() + s_.ParamSuffix.size() > kLongestKeyword)
         return;
+    if (affixesFit_) {
+        char word[kLongestKeyword];
+        std::size_t size = 0;
+        for (const std::string_view piece :
+             {std::string_view(s_.ParamPrefix), itemName, std::string_view(s_.ParamSuffix)})
+            for (const char c : piece)
+                word[size++] = c;
+        if (!IsJavaKeyword({word, size}))
+            return;
+    }
     name_.assign(s_.ParamPrefix).append(itemName).append(s_.ParamSuffix);
-    if (affixesFit_ && !IsJavaKeyword(name_))
-        return;
-    if (std::string problem = NameProblem("パラメタ名", name_); !problem.empty())
-        findings_.push_back({line_, column, std::move(problem)});
+    ReportNameProblem(true, name_, column);
 }
 
 std::vector<Finding> CheckSource(const GenerationSettings& settings, std::string_view rows) {
     SourceChecker checker(settings);
+    // Room for every line's name at once rather than tables grown several times over.
+    std::size_t lines = 1;
+    for (const char c : rows)
+        lines += c == '\n' ? 1 : 0;
+    checker.Reserve(lines);
+    checker.findings_.reserve(lines / 2);
     checker.Add(rows);
-    return checker.Findings();
+    return std::move(checker.findings_);
 }
 
 } // namespace pelmora

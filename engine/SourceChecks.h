@@ -3,10 +3,9 @@
 // Generation itself goes on regardless; these are warnings for the user.
 #pragma once
 
-#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,109 +27,105 @@ std::vector<Finding> CheckSource(const GenerationSettings& settings, std::string
 
 // The same for rows that arrive in parts, as pelmora-gen reads them: every part but the last ends
 // with a line break (never between the CR and the LF of one). Names are compared across parts, and
-// lines are counted from the first part on. The names are kept as views into the parts, not
-// copied, so every part must outlive the checker.
+// lines are counted from the first part on. An earlier name is read again from its part when a
+// later one may repeat it, so every part must outlive the checker.
 class SourceChecker {
   public:
-    explicit SourceChecker(const GenerationSettings& settings);
-    void Add(std::string_view part);
-    const std::vector<Finding>& Findings() const { return findings_; }
+    // How names are hashed to find the earlier rows that may give the same one. An equal hash is
+    // only a reason to compare the names themselves, never taken for a clash.
+    using NameHash = std::uint64_t (*)(std::string_view name);
 
-    // A member, get or set method name of an item as a key, compared as the names themselves would
-    // be without making them (see AppendGetterName); under names as written it is the item itself.
-    struct MethodKey {
-        std::string_view item;
-        bool is = false; // "is" rather than "get"
-    };
-    struct MethodKeyHash {
-        MethodNaming naming;
-        std::size_t operator()(const MethodKey& k) const;
-    };
-    struct MethodKeyEqual {
-        MethodNaming naming;
-        bool operator()(const MethodKey& a, const MethodKey& b) const;
-    };
+    explicit SourceChecker(const GenerationSettings& settings, NameHash hash = nullptr);
+    // Room for the names of this many lines in all, for a caller that knows: the tables of names
+    // are then made once, never held twice while they grow.
+    void Reserve(std::size_t lines);
+    void Add(std::string_view part);
+    // The findings since the checker was made or last cleared, in line order.
+    const std::vector<Finding>& Findings() const { return findings_; }
+    // Lets the findings so far go (a caller that reports them part by part holds no more than a
+    // part's); later rows are still compared with every earlier one.
+    void ClearFindings() { findings_.clear(); }
 
   private:
-    void CheckRow(std::string_view line);
-    void CheckParameterName(std::string_view itemName, int column);
-
     struct Piece {
         std::string_view text;
         std::size_t offset = 0; // in the line
+        bool found = false;
+    };
+    // A row's non-empty cells, as the generator takes them: how many, and those with a role.
+    struct Fields {
+        std::size_t count = 0;
+        Piece item, type, desc;
     };
     struct KnownNotation {
         std::string_view notation, type; // views into the settings
+        bool placeholder = false;        // the type is the placeholder a row without one gets
     };
-
-    const GenerationSettings& s_;
-    int itemPos_, typePos_, descPos_;
-    char separator_;
-    int line_ = 0;
-    bool placeholderTold_ = false;
-    std::size_t names_ = 0;                // lines given so far: at most one name each
-    bool affixesFit_ = true;               // prefix and suffix keep a Java name a Java name
-    std::vector<Piece> pieces_;            // of the row being checked, kept for their room
-    std::vector<KnownNotation> notations_; // the type table's, first row of each
-    std::string name_;                     // a method or parameter name being looked at, kept for its room
-    // Name -> the line it first stood on. Under names as written a method name repeats exactly when
-    // its member does, so the method maps are only filled for JavaBeans names.
-    // An open-addressing table of names and the lines they first stood on: one probe per row, no
-    // allocation per name, and 16 bytes a slot (a view of the item and its line), since pelmora-gen
-    // keeps one name per row of inputs of millions of rows.
+    // Open addressing over 8-byte slots: a name's hash and the line it first stood on. The names
+    // themselves stay in the rows, read again only where hashes agree, so that inputs of millions
+    // of rows cost a few bytes a row.
     class NameTable {
       public:
-        NameTable(MethodKeyHash hash, MethodKeyEqual equal) : hash_(hash), equal_(equal) {}
-        // At most three quarters of the slots are taken, so probes stay short.
-        void Reserve(std::size_t names) {
-            if (names * 4 > slots_.size() * 3)
-                Rehash(std::max(names * 4 / 3 + 1, slots_.size() + slots_.size() / 2));
-        }
-        // The line `key` first stood on, and whether that is `line` because it is new.
-        std::pair<int, bool> Insert(const MethodKey& key, int line) {
-            Reserve(size_ + 1);
-            const std::size_t n = slots_.size();
-            for (std::size_t i = hash_(key) % n;; i = i + 1 == n ? 0 : i + 1) {
-                Slot& slot = slots_[i];
-                if (slot.line == 0) {
-                    slot = Slot::Of(key, line);
-                    ++size_;
-                    return {line, true};
-                }
-                if (equal_(slot.Key(), key))
-                    return {slot.line, false};
-            }
-        }
+        void Reserve(std::size_t names);
+        // The line an equal name first stood on, and whether that is `line` because none did.
+        // `same(earlierLine)` says whether the name on an earlier line of the same hash is this one.
+        template <typename Same> std::pair<int, bool> Insert(std::uint32_t hash, int line, Same&& same);
 
       private:
         struct Slot {
-            const char* data = nullptr;
-            std::uint32_t sizeAndIs = 0; // the item's size (a line holds at most 4,096 bytes), top bit `is`
-            std::int32_t line = 0;       // 0: empty (lines count from 1)
-            static Slot Of(const MethodKey& k, int line) {
-                return {k.item.data(), static_cast<std::uint32_t>(k.item.size()) | (k.is ? 0x80000000U : 0U),
-                        line};
-            }
-            MethodKey Key() const {
-                return {std::string_view(data, sizeAndIs & 0x7FFFFFFFU), (sizeAndIs >> 31) != 0};
-            }
+            std::uint32_t hash = 0;
+            std::uint32_t line = 0; // 0: empty (lines count from 1)
         };
-        // (Not "slots": Qt's headers make that word a macro.)
-        void Rehash(std::size_t count) {
-            std::vector<Slot> old(count);
-            old.swap(slots_);
-            size_ = 0;
-            for (const Slot& slot : old)
-                if (slot.line != 0)
-                    Insert(slot.Key(), slot.line);
+        std::size_t Home(std::uint32_t hash) const {
+            return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * table_.size()) >> 32);
         }
-        MethodKeyHash hash_;
-        MethodKeyEqual equal_;
-        std::vector<Slot> slots_;
+        void Rehash(std::size_t count);
+        std::vector<Slot> table_;
         std::size_t size_ = 0;
     };
-    NameTable members_, getters_, setters_;
+    // Where lines start, for reading an earlier row again: every part, and every kMarkEvery-th line.
+    struct PartSpan {
+        std::string_view text;
+        int firstLine = 0;
+    };
+    static constexpr int kMarkEvery = 16;
+    static constexpr std::size_t kNotationSlots = 64; // the type table has 20 rows
+
+    void CheckRow(std::string_view line, const Fields& fields);
+    void TakePiece(Fields& fields, std::string_view text, std::size_t offset) const;
+    Fields Split(std::string_view line) const;
+    Fields FieldsOfLine(int line) const;
+    const KnownNotation* FindNotation(std::string_view notation) const;
+    std::string_view TypeOf(const Fields& fields) const;
+    std::uint32_t Hash(std::string_view name) const;
+    std::uint32_t MethodHash(std::string_view itemName);
+    bool SameMethod(std::string_view a, std::string_view b) const;
+    bool ReportNameProblem(bool parameterName, std::string_view name, int column);
+    void CheckParameterName(std::string_view itemName, int column);
+    template <typename... Parts> void Report(int column, const Parts&... parts);
+
+    const GenerationSettings& s_;
+    NameHash hash_;
+    std::size_t itemPos_, typePos_, descPos_; // npos: no such column
+    char separator_;
+    bool beans_;
+    int line_ = 0;
+    bool placeholderTold_ = false;
+    bool affixesFit_ = true;               // prefix and suffix keep a Java name a Java name
+    bool paramIsItem_ = false;             // no prefix, no suffix: the parameter name is the item's
+    std::vector<KnownNotation> notations_; // the type table's, first row of each
+    std::array<std::int8_t, kNotationSlots> notationSlots_{}; // indexes into notations_, -1: none
+    std::string_view placeholderType_;                        // what a row gets without a data-type column
+    std::string_view unknownType_; // what a notation the table lacks gets, once one was seen
+    bool unknownTypeKnown_ = false;
+    std::string name_;    // a name being looked at, kept for its room
+    std::string message_; // the message being written, kept for its room
+    std::vector<PartSpan> parts_;
+    std::vector<const char*> marks_;        // the start of lines 1, 1 + kMarkEvery, ...
+    NameTable members_, getters_, setters_; // the method tables only under JavaBeans names
     std::vector<Finding> findings_;
+
+    friend std::vector<Finding> CheckSource(const GenerationSettings& settings, std::string_view rows);
 };
 
 } // namespace pelmora

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -261,6 +263,12 @@ TEST(CheckSource, LinesAndColumnsWhereEditorsJump) {
          {{1, 1, "項目名「x-y」に、Javaの名前に使えない文字 「-」 があります"},
           {1, 5, "説明「a*/」に「*/」があります（コメントには「*&#47;」と書かれます）"},
           {1, 9, "データ型「string」は型の表にないため、型は「その他」になります"}}},
+        {"cells across the 64-byte blocks the rows are read in",
+         "b\t" + std::string(53, 'B') + "\tint\r\nx-y\t" + std::string(70, 'a') + "*/\tstring",
+         {{2, 1, "項目名「x-y」に、Javaの名前に使えない文字 「-」 があります"},
+          {2, 5,
+           "説明「" + std::string(70, 'a') + "*/」に「*/」があります（コメントには「*&#47;」と書かれます）"},
+          {2, 78, "データ型「string」は型の表にないため、型は「その他」になります"}}},
     });
 }
 
@@ -278,6 +286,63 @@ TEST(SourceChecker, PartsGiveWhatTheWholeGives) {
         checker.Add(std::string_view(rows).substr(0, cut));
         checker.Add(std::string_view(rows).substr(cut));
         EXPECT_EQ(Describe(checker.Findings()), Describe(whole)) << "cut at " << cut;
+    }
+}
+
+// Names are found again by their hashes, and an equal hash only makes the names themselves be
+// compared: with one hash for every name, the findings are exactly those of distinct hashes, also
+// when the earlier name is read again from an earlier part or from far back in its part.
+std::uint64_t OneHashForAll(std::string_view) {
+    return 42;
+}
+
+std::string NumberedRows(int from, int to) {
+    std::string rows;
+    for (int i = from; i <= to; ++i)
+        rows += "n" + std::to_string(i) + "\tA\tint\r\n";
+    return rows;
+}
+
+TEST(SourceChecker, EqualHashesAreNoClash) {
+    auto beans = [](GenerationSettings& s) { s.MethodNameType = MethodNaming::JavaBeans; };
+    const std::vector<Case> cases = {
+        {"different names", NumberedRows(1, 40), {}},
+        {"names that differ in their first letter only, as written",
+         Sjis("eMail\tA\tString\r\nEMail\tB\tString\r\nemail\tC\tString"),
+         {}},
+        {"a name repeated far after its first line",
+         NumberedRows(1, 40) + "n20\tB\tint\r\n" + NumberedRows(41, 50) + "n3\tC\tint",
+         {{41, 1, "項目名「n20」は20行目と同じです（メンバ名が重複します）"},
+          {52, 1, "項目名「n3」は3行目と同じです（メンバ名が重複します）"}}},
+        {"JavaBeans names: one method clashes, the other does not",
+         Sjis("x\tA\tint\r\nactive\tA\tboolean\r\nX\tB\tboolean\r\nActive\tB\tBoolean\r\nEMail\tA\tString\r\n"
+              "eMail\tB\tString"),
+         {{3, 1, "setメソッド名「setX」は1行目と同じです"},
+          {4, 1, "setメソッド名「setActive」は2行目と同じです"},
+          {6, 1, "getメソッド名「getEMail」は5行目と同じです"},
+          {6, 1, "setメソッド名「setEMail」は5行目と同じです"}},
+         beans},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerationSettings s = DefaultSettings();
+        c.settings(s);
+        const std::string rows = Sjis(c.rows);
+        EXPECT_EQ(Describe(CheckSource(s, rows)), Describe(c.expected));
+        SourceChecker whole(s, OneHashForAll);
+        whole.Add(rows);
+        EXPECT_EQ(Describe(whole.Findings()), Describe(c.expected));
+        // A part a line, the findings taken and let go after each.
+        SourceChecker lineByLine(s, OneHashForAll);
+        std::vector<Finding> found;
+        for (std::size_t start = 0; start < rows.size();) {
+            const std::size_t end = std::min(rows.find('\n', start), rows.size() - 1) + 1;
+            lineByLine.Add(std::string_view(rows).substr(start, end - start));
+            found.insert(found.end(), lineByLine.Findings().begin(), lineByLine.Findings().end());
+            lineByLine.ClearFindings();
+            start = end;
+        }
+        EXPECT_EQ(Describe(found), Describe(c.expected));
     }
 }
 
