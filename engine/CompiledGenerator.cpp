@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -28,18 +29,22 @@ enum Slot : std::uint8_t { SlotItem, SlotType, SlotDesc, SlotInit, SlotUpper, Sl
 enum Pass : std::uint8_t { PassItem, PassType, PassParam, PassDesc, PassCount };
 
 // Room past the end of what is written, and readable bytes past the end of the literal pool and of
-// a value: the pieces of an entry are mostly a few bytes long, and copying them in whole blocks,
-// written over by the next piece, beats a call to memcpy for each. A literal run is copied in one
-// block of kSlack bytes, without a test of its length (which would be a guess for the processor at
-// each run), so programs cut longer runs; a value in blocks of 32 bytes.
+// a value: the pieces of an entry are mostly a few bytes long, and copying them in whole blocks of
+// 32 bytes, written over by the next piece, beats a call to memcpy for each. A literal run takes one
+// block or two, never a loop whose end the processor would have to guess at each run: programs cut
+// longer runs. A value takes blocks of 32 bytes.
 constexpr std::size_t kSlack = 64;
-
-inline void Copy64(char* d, const char* s) {
-    std::memcpy(d, s, 64);
-}
 
 inline void Copy32(char* d, const char* s) {
     std::memcpy(d, s, 32);
+}
+
+// A literal run of at most kSlack bytes, and up to kSlack bytes more, which must be readable. Which
+// of the two a run takes is the same for a program's run at every row.
+inline void CopyRun(char* d, const char* s, std::size_t n) {
+    Copy32(d, s);
+    if (n > 32)
+        Copy32(d + 32, s + 32);
 }
 
 // Copies n bytes and up to 32 bytes more, which must be readable.
@@ -98,7 +103,7 @@ struct Program {
     template <ValueCopy Copy> char* Emit(char* dst, const char* pool, const std::string_view* values) const {
         for (const Op& op : ops) {
             const std::string_view v = values[op.slot];
-            Copy64(dst, pool + op.litOff);
+            CopyRun(dst, pool + op.litOff, op.litLen);
             dst += op.litLen;
             if constexpr (Copy == ValueCopy::Short)
                 Copy32(dst, v.data());
@@ -108,7 +113,7 @@ struct Program {
                 CopyValue(dst, v.data(), v.size());
             dst += v.size();
         }
-        Copy64(dst, pool + tailOff);
+        CopyRun(dst, pool + tailOff, tailLen);
         return dst + tailLen;
     }
 };
@@ -685,12 +690,27 @@ class BlockWriter {
     char* end_ = nullptr; // the end of the string's size
 };
 
+// The pieces of a line by role. Missing pieces are empty but never null: the programs copy every
+// value with memcpy. Kept as pointers and lengths apart: emptied with narrow writes, a text read
+// whole right after would wait for them.
+struct Pieces {
+    const char* data[RoleCount] = {"", "", "", ""};
+    std::size_t size[RoleCount] = {};
+
+    std::string_view Get(Role role) const { return {data[role], size[role]}; }
+    void Clear() {
+        for (int r = 0; r < RoleCount; ++r) {
+            data[r] = "";
+            size[r] = 0;
+        }
+    }
+};
+
 // One row's values and what the programs need to know about them.
 struct Row {
     std::string_view values[SlotCount];
     bool padded = false;     // kSlack bytes after each value may be read (see Program::Emit)
     std::size_t longest = 0; // bytes of the longest value
-    Row() { values[SlotNone] = ""; }
     const TypeInfo* type = nullptr;
     // The type's own programs write the row (TypeInfo::direct): the item name holds no '[' and
     // ends in no lead byte, so it is inert before every keyword, and no value of the comments is
@@ -751,18 +771,14 @@ inline std::uint32_t NotationType(const Impl& impl, std::string_view notation, b
 // `marks`: the marks the row scanner saw in the item name and the description (kStarOrSlash in
 // either, kBracket in the item name), a superset of what CommentValueMayBeEscaped and the '[' of a
 // keyword would find in them.
-inline bool FinishRow(const Impl& impl, std::string_view item, std::string_view notation,
-                      std::string_view desc, std::uint8_t marks, Row& row) {
+bool FinishRow(const Impl& impl, const Pieces& pieces, std::uint8_t marks, Row& row) {
+    const std::string_view item = pieces.Get(RoleItem), desc = pieces.Get(RoleDesc);
     if (item.empty())
         return false;
-    row.type = &impl.types[impl.typePos >= 0 ? NotationType(impl, notation, row.padded) : impl.fallbackType];
+    row.type = &impl.types[impl.typePos >= 0 ? NotationType(impl, pieces.Get(RoleNotation), row.padded)
+                                             : impl.fallbackType];
     row.values[SlotItem] = item;
-    row.values[SlotType] = row.type->type;
-    // An empty value is read where the pool has room to be read past, like the literal runs.
-    const std::string_view padded = std::string_view(impl.pool).substr(0, 0);
-    row.values[SlotDesc] = desc.empty() ? padded : desc;
-    row.values[SlotInit] = row.type->init;
-    row.values[SlotNone] = padded;
+    row.values[SlotDesc] = desc.empty() ? row.values[SlotNone] : desc;
     if (impl.javaBeans) {
         char buf[2];
         const std::string_view first = cp932::UpperCaseFirst(item, buf);
@@ -780,6 +796,8 @@ inline bool FinishRow(const Impl& impl, std::string_view item, std::string_view 
         row.longest = std::max(item.size(), desc.size());
         return true;
     }
+    row.values[SlotType] = row.type->type;
+    row.values[SlotInit] = row.type->init;
     row.longest = std::max({item.size(), desc.size(), row.type->type.size(), row.type->init.size()});
     row.commentPlain =
         row.type->commentPlain && impl.paramCommentPlain &&
@@ -796,13 +814,15 @@ inline bool FinishRow(const Impl& impl, std::string_view item, std::string_view 
 // is mostly plain bytes, and one mask of 64 bytes serves the few pieces of a line or two.
 class StopScanner {
   public:
-    StopScanner(const Impl& impl, std::string_view input)
-        : d_(reinterpret_cast<const unsigned char*>(input.data())), n_(input.size()), cls_(impl.byteClass) {
+    // Stops from `from` on.
+    StopScanner(const Impl& impl, std::string_view input, std::size_t from)
+        : d_(reinterpret_cast<const unsigned char*>(input.data())), n_(input.size()), cls_(impl.byteClass),
+          base_(from) {
 #if defined(__SSE2__)
         sep_ = _mm_set1_epi8(impl.separator);
 #endif
-        if (n_ > 0)
-            bits_ = Load(0);
+        if (base_ < n_)
+            bits_ = Load(base_);
     }
 
     // The next stop after the last one given, or the input's size when none is left.
@@ -857,14 +877,13 @@ class StopScanner {
 #if defined(__SSE2__)
     __m128i sep_;
 #endif
-    std::size_t base_ = 0;
+    std::size_t base_;
     std::uint64_t bits_ = 0;
 };
 
 // Only the start of a long line is read: cuts it, and reads its pieces again. Returns the marks
 // of the item name and the description, found anew.
-std::uint8_t ReadLongLine(const Impl& impl, std::string_view whole, const char* (&data)[RoleCount],
-                          std::size_t (&size)[RoleCount]) {
+std::uint8_t ReadLongLine(const Impl& impl, std::string_view whole, Pieces& out) {
     const std::string_view line = cp932::CutToBytes(whole, kMaxLineBytes);
     std::string_view pieces[RoleCount] = {"", "", "", ""};
     std::size_t place = 0;
@@ -879,8 +898,8 @@ std::uint8_t ReadLongLine(const Impl& impl, std::string_view whole, const char* 
         start = end + 1;
     }
     for (int r = 0; r < RoleCount; ++r) {
-        data[r] = pieces[r].data();
-        size[r] = pieces[r].size();
+        out.data[r] = pieces[r].data();
+        out.size[r] = pieces[r].size();
     }
     const std::string_view item = pieces[RoleItem], desc = pieces[RoleDesc];
     const bool itemMarked = CommentValueMayBeEscaped(item) || item.find('[') != std::string_view::npos;
@@ -892,19 +911,18 @@ std::uint8_t ReadLongLine(const Impl& impl, std::string_view whole, const char* 
 // a line break right after another simply ends an empty line), at most kMaxLineBytes of each line,
 // and the non-empty pieces between separators. Tab and comma never occur as a trail byte, nor do CR
 // and LF, so one look at each byte finds the lines and the pieces together.
-template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input, Fn&& fn) {
+// Reads the line at `start` stop by stop: its pieces into `pieces`, the marks of its item name and
+// description into `marks`. Returns its end, a line-break byte or the input's size.
+std::size_t ReadLine(const Impl& impl, std::string_view input, std::size_t start, Pieces& pieces,
+                     std::uint8_t& marks) {
     const auto* d = reinterpret_cast<const unsigned char*>(input.data());
     const std::size_t n = input.size();
     const std::size_t lastPlace = impl.roleOf.size() - 1;
-    StopScanner scanner(impl, input);
-    Row row;
-    // Missing pieces are empty but never null: the programs copy every value with memcpy. Kept as
-    // pointers and lengths apart: emptied with narrow writes, a text read whole right after would
-    // wait for them.
-    const char* pieceData[RoleCount] = {"", "", "", ""};
-    std::size_t pieceSize[RoleCount] = {};
-    std::size_t lineStart = 0, pieceStart = 0, place = 0;
-    std::uint8_t pieceMarks = 0, marks = 0;
+    StopScanner scanner(impl, input, start);
+    pieces.Clear();
+    marks = 0;
+    std::size_t pieceStart = start, place = 0;
+    std::uint8_t pieceMarks = 0;
     for (;;) {
         const std::size_t at = scanner.Next();
         const std::uint8_t c = at < n ? impl.byteClass[d[at]] : std::uint8_t{LineBreakByte};
@@ -912,39 +930,113 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
             pieceMarks |= c == MarkByte ? kStarOrSlash : kBracket;
             continue;
         }
-        {
-            // An empty piece takes no place: it is written where an ignored one goes, without a
-            // branch, as the rows with an empty cell come in no order.
-            const bool piece = at > pieceStart;
-            const std::uint8_t role =
-                piece ? impl.roleOf[std::min(place, lastPlace)] : std::uint8_t{RoleIgnored};
-            pieceData[role] = input.data() + pieceStart;
-            pieceSize[role] = at - pieceStart;
+        if (at > pieceStart) {
+            const std::uint8_t role = impl.roleOf[std::min(place, lastPlace)];
+            pieces.data[role] = input.data() + pieceStart;
+            pieces.size[role] = at - pieceStart;
             marks |= pieceMarks & impl.marksThatMatter[role];
-            place += piece ? 1 : 0;
+            ++place;
         }
+        if (c == LineBreakByte)
+            return at;
         pieceMarks = 0;
         pieceStart = at + 1;
-        if (c != LineBreakByte)
-            continue;
-        if (at > lineStart) {
-            row.padded = at + kSlack <= n;
-            if (at - lineStart > kMaxLineBytes)
-                marks = ReadLongLine(impl, input.substr(lineStart, at - lineStart), pieceData, pieceSize);
-            if (FinishRow(impl, {pieceData[RoleItem], pieceSize[RoleItem]},
-                          {pieceData[RoleNotation], pieceSize[RoleNotation]},
-                          {pieceData[RoleDesc], pieceSize[RoleDesc]}, marks, row))
-                fn(row, at);
-            for (int r = 0; r < RoleCount; ++r) {
-                pieceData[r] = "";
-                pieceSize[r] = 0;
-            }
-            marks = 0;
+    }
+}
+
+#if defined(__SSE2__)
+// The stops among the 64 bytes from `p`, a mask of each kind.
+struct StopMasks {
+    std::uint64_t separator = 0, lineBreak = 0, starOrSlash = 0, bracket = 0;
+};
+
+inline StopMasks MasksOf(const unsigned char* p, __m128i separator) {
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const __m128i star = _mm_set1_epi8('*'), slash = _mm_set1_epi8('/'), bracket = _mm_set1_epi8('[');
+    auto bits = [](__m128i hit, std::size_t k) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * k);
+    };
+    StopMasks m;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m.separator |= bits(_mm_cmpeq_epi8(x, separator), k);
+        m.lineBreak |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)), k);
+        m.starOrSlash |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, star), _mm_cmpeq_epi8(x, slash)), k);
+        m.bracket |= bits(_mm_cmpeq_epi8(x, bracket), k);
+    }
+    return m;
+}
+
+// Reads the line at `line` as ReadLine does, when the 64 bytes there hold its end, from their masks
+// and without a branch on where its pieces are: a line of a sheet is mostly short, and its pieces
+// come in no order a processor could guess. Returns the line's length, or none when it is longer.
+inline std::optional<std::size_t> ReadShortLine(const Impl& impl, const char* line, const StopMasks& m,
+                                                Pieces& pieces, std::uint8_t& marks) {
+    if (m.lineBreak == 0)
+        return std::nullopt;
+    const auto len = static_cast<unsigned>(std::countr_zero(m.lineBreak));
+    if (len == 0)
+        return 0;
+    // The first and the last byte of each piece: a byte that is no separator, after or before one,
+    // or at an end of the line.
+    const std::uint64_t text = ~m.separator & ((std::uint64_t{1} << len) - 1);
+    std::uint64_t firsts = text & ~(text << 1);
+    std::uint64_t lasts = text & ~(text >> 1);
+    std::uint64_t spans[RoleCount] = {};
+    const std::size_t places = impl.roleOf.size() - 1;
+    for (std::size_t place = 0; place < places; ++place) {
+        // Past the last piece both stop at the line's end: an empty piece there.
+        const auto first = static_cast<unsigned>(std::countr_zero(firsts | std::uint64_t{1} << len));
+        const auto end = static_cast<unsigned>(std::countr_zero(lasts | std::uint64_t{1} << (len - 1))) + 1;
+        firsts &= firsts - 1;
+        lasts &= lasts - 1;
+        const std::uint8_t role = impl.roleOf[place];
+        pieces.data[role] = line + first;
+        pieces.size[role] = end - first;
+        spans[role] = ((std::uint64_t{1} << end) - 1) ^ ((std::uint64_t{1} << first) - 1);
+    }
+    marks = static_cast<std::uint8_t>(
+        ((m.starOrSlash & (spans[RoleItem] | spans[RoleDesc])) != 0 ? kStarOrSlash : 0) |
+        ((m.bracket & spans[RoleItem]) != 0 ? kBracket : 0));
+    return len;
+}
+#endif
+
+// Calls `fn(row, lineEnd)` for every row of `input` that yields something, the rows read as the
+// generator reads them: lines cut at CR LF, a lone LF or a lone CR (empty lines yield nothing), at
+// most kMaxLineBytes of each line, and the non-empty pieces between separators. Tab and comma never
+// occur as a trail byte, nor do CR and LF, so one look at each byte finds the lines and the pieces
+// together.
+template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input, Fn&& fn) {
+    const auto* d = reinterpret_cast<const unsigned char*>(input.data());
+    const std::size_t n = input.size();
+#if defined(__SSE2__)
+    const __m128i separator = _mm_set1_epi8(impl.separator);
+#endif
+    Row row;
+    // An empty value is read where the pool has room to be read past, like the literal runs.
+    row.values[SlotNone] = std::string_view(impl.pool).substr(0, 0);
+    Pieces pieces;
+    std::size_t start = 0;
+    while (start < n) {
+        std::uint8_t marks = 0;
+        std::optional<std::size_t> length;
+#if defined(__SSE2__)
+        if (start + 64 <= n)
+            length = ReadShortLine(impl, input.data() + start, MasksOf(d + start, separator), pieces, marks);
+#endif
+        const std::size_t end = length ? start + *length : ReadLine(impl, input, start, pieces, marks);
+        if (end > start) {
+            row.padded = end + kSlack <= n;
+            if (end - start > kMaxLineBytes)
+                marks = ReadLongLine(impl, input.substr(start, end - start), pieces);
+            if (FinishRow(impl, pieces, marks, row))
+                fn(row, end);
         }
-        if (at >= n)
-            break;
-        place = 0;
-        lineStart = at + 1;
+        // The LF of a CR LF ends no line of its own: taken with the CR, it costs no turn of the loop.
+        start = end + 1;
+        if (end < n && d[end] == '\r' && start < n && d[start] == '\n')
+            ++start;
     }
 }
 
@@ -995,8 +1087,8 @@ void WriteDirect(const Impl& impl, BlockWriter& w, const Row& row, const Program
 
 // The three blocks of a row that its type's programs write.
 template <ValueCopy Copy>
-void WriteDirectRow(const Impl& impl, const Row& row, BlockWriter& member, BlockWriter& init,
-                    BlockWriter& getset) {
+[[gnu::noinline]] void WriteDirectRow(const Impl& impl, const Row& row, BlockWriter& member,
+                                      BlockWriter& init, BlockWriter& getset) {
     const TypeInfo::Entries& e = row.type->entries;
     WriteDirect<Copy>(impl, member, row, e.member);
     WriteDirect<Copy>(impl, init, row, e.init);

@@ -251,6 +251,50 @@ TEST(CompiledGenerator, RandomTemplatesAndRowsMatchTheReference) {
     }
 }
 
+// Lines read whole from the masks of the 64 bytes where they start, and lines too long for that:
+// random lines of separators, empty cells, marks, '[' as a character and as a second byte and the
+// three kinds of line break, each followed by enough input that most lines are read from masks,
+// around a line of each length from 60 to 66 bytes.
+TEST(CompiledGenerator, LinesReadFromMasksMatchTheReference) {
+    const std::vector<std::string> cellBits = {"\t",   "\t\t", ",",      "a",          "Zz",
+                                               "*",    "/",    "[",      Sjis("ゼ"),   Sjis("ー"),
+                                               "\x83", "int",  "String", Sjis("説明"), "x"};
+    const std::vector<std::string> breaks = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\r"};
+    std::mt19937 rng(1216);
+    auto line = [&] {
+        std::string out;
+        const int n = static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i)
+            out += cellBits[rng() % cellBits.size()];
+        return out + breaks[rng() % breaks.size()];
+    };
+    const std::vector<std::vector<std::string>> docStyles = {
+        DefaultSettings().DocStyle,
+        {std::string(kRoleIgnored), std::string(kRoleDescription), std::string(kRoleItemName),
+         std::string(kRoleIgnored), std::string(kRoleDataType)},
+        {std::string(kRoleItemName)},
+    };
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        std::string rows;
+        for (int i = 0; i < 40; ++i)
+            rows += line();
+        // Lines of 60 to 66 bytes: the last ones the masks hold whole, and the first ones they do not.
+        for (std::size_t length = 60; length <= 66; ++length)
+            rows += "i" + std::to_string(length) + "\t" + std::string(length - 6, 'd') + "\tint\r\n";
+        for (int i = 0; i < 40; ++i)
+            rows += line();
+        GenerationSettings s = DefaultSettings();
+        s.DocStyle = docStyles[static_cast<std::size_t>(round) % docStyles.size()];
+        s.Separate = round % 4 == 3 ? SeparatorStyle::Comma : SeparatorStyle::Tab;
+        const GeneratedSource ref = GenerateSourceReference(s, rows);
+        const GeneratedSource got = GenerateSource(s, rows);
+        ASSERT_EQ(test::Visible(got.memMember), test::Visible(ref.memMember)) << test::Visible(rows);
+        ASSERT_EQ(test::Visible(got.memConstructor), test::Visible(ref.memConstructor));
+        ASSERT_EQ(test::Visible(got.memGetSet), test::Visible(ref.memGetSet));
+    }
+}
+
 std::string ManyRows(int count) {
     std::string rows;
     for (int i = 0; i < count; ++i)
