@@ -804,7 +804,6 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         // The rows are read whole before anything is written, so that input the command cannot use
         // writes nothing; each part is converted as it comes, and only its code page 932 form is
         // kept (or, for --print-rows, the text as read).
-        std::size_t linesBefore = 0;
         bool first = true;
         bool converted = true;
         bool workbook = false; // a workbook (or a sheet) on standard input or a pipe: kept as read
@@ -837,11 +836,16 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                 return true;
             }
             std::string sjis;
-            if (!cp932::FromUtf8(part, sjis, &ce, linesBefore + 1)) {
+            if (!cp932::FromUtf8(part, sjis)) {
+                // The lines before this part are counted only now, for the complaint; the parts
+                // kept have the line breaks of the text read, whichever form they are kept in.
+                std::size_t linesBefore = 0;
+                for (const std::string& before : input.parts)
+                    linesBefore += CountLines(before);
+                cp932::FromUtf8(part, sjis, &ce, linesBefore + 1);
                 converted = false;
                 return false;
             }
-            linesBefore += CountLines(part);
             sjis.shrink_to_fit(); // room was made for the UTF-8 size, which is larger
             input.parts.push_back(opts.printRows ? std::move(part) : std::move(sjis));
             return true;
@@ -917,10 +921,14 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             piece = ends;
         }
         if (!opts.cp932) {
-            // Rows and settings texts both convert, so their joins do.
-            if (!cp932::ToUtf8(piece, utf8))
+            // Rows and settings texts both convert, so their joins do. The room is kept from piece
+            // to piece: it is made (and first touched) once.
+            if (utf8.size() < cp932::Utf8Room(piece.size()))
+                utf8.resize(cp932::Utf8Room(piece.size()));
+            const std::size_t n = cp932::ToUtf8Into(piece, utf8.data());
+            if (n == cp932::kNotConverted)
                 return written = false;
-            piece = utf8;
+            piece = std::string_view(utf8.data(), n);
         }
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         return written = static_cast<bool>(out);

@@ -1,5 +1,6 @@
 #include "Cp932.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -10,6 +11,10 @@
 #include <vector>
 
 #include <iconv.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pelmora::cp932 {
 
@@ -232,26 +237,33 @@ const Tables& GetTables() {
     return tables;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    // One append per character rather than one per byte.
-    char b[4];
-    std::size_t n = 0;
+// Writes a code point's UTF-8 at `d`; the end of what was written.
+inline char* PutUtf8(char* d, char32_t cp) {
     if (cp < 0x80) {
-        b[n++] = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        b[n++] = static_cast<char>(0xC0 | cp >> 6);
-        b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        b[n++] = static_cast<char>(0xE0 | cp >> 12);
-        b[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        b[n++] = static_cast<char>(0xF0 | cp >> 18);
-        b[n++] = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        b[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+        *d = static_cast<char>(cp);
+        return d + 1;
     }
-    out.append(b, n);
+    if (cp < 0x800) {
+        d[0] = static_cast<char>(0xC0 | cp >> 6);
+        d[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return d + 2;
+    }
+    if (cp < 0x10000) {
+        d[0] = static_cast<char>(0xE0 | cp >> 12);
+        d[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        d[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return d + 3;
+    }
+    d[0] = static_cast<char>(0xF0 | cp >> 18);
+    d[1] = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    d[2] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    d[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return d + 4;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    char b[4];
+    out.append(b, static_cast<std::size_t>(PutUtf8(b, cp) - b));
 }
 
 // Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when it is not valid UTF-8
@@ -405,49 +417,91 @@ std::string DescribeCodePoint(char32_t cp) {
     return s;
 }
 
-bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, std::size_t firstLine) {
-    const Tables& t = GetTables();
-    out.clear();
-    out.reserve(utf8.size());
+namespace {
+
+// Fills `error` for the character at `at` of `utf8`, which UTF-8 to code page 932 could not take
+// (`cp` 0: not valid UTF-8). Its line and column are counted only now: everything before it
+// converted, so it is valid UTF-8.
+void DescribeUnconvertible(std::string_view utf8, std::size_t at, char32_t cp, std::size_t firstLine,
+                           ConversionError* error) {
+    if (error == nullptr)
+        return;
     Position where;
     where.line = firstLine;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        // Runs of ASCII are copied as they are: the common case of names, types and layout.
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            where.Advance(b);
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        const std::size_t len = NextUtf8(utf8, i, cp);
-        if (len == 0) {
-            if (error) {
-                *error = ConversionError{where.line, where.column, i, 0,
-                                         "invalid UTF-8 byte 0x" + Hex(b, 2) + " at line " +
-                                             std::to_string(where.line) + ", column " +
-                                             std::to_string(where.column)};
-            }
-            return false;
-        }
-        const std::uint16_t code = cp < 0x10000 ? t.encode[cp] : kNoCode;
-        if (code == kNoCode) {
-            if (error) {
-                *error = ConversionError{
-                    where.line, where.column, i, cp,
-                    "character " + DescribeCodePoint(cp) + " at line " + std::to_string(where.line) +
-                        ", column " + std::to_string(where.column) + " cannot be written in code page 932"};
-            }
-            return false;
-        }
-        if (code > 0xFF)
-            out.push_back(static_cast<char>(code >> 8));
-        out.push_back(static_cast<char>(code & 0xFF));
-        where.Advance(cp);
+    for (std::size_t i = 0; i < at;) {
+        char32_t c = 0;
+        const std::size_t len = NextUtf8(utf8, i, c);
+        where.Advance(c);
         i += len;
     }
+    if (cp == 0) {
+        *error = ConversionError{where.line, where.column, at, 0,
+                                 "invalid UTF-8 byte 0x" + Hex(static_cast<unsigned char>(utf8[at]), 2) +
+                                     " at line " + std::to_string(where.line) + ", column " +
+                                     std::to_string(where.column)};
+    } else {
+        *error = ConversionError{where.line, where.column, at, cp,
+                                 "character " + DescribeCodePoint(cp) + " at line " +
+                                     std::to_string(where.line) + ", column " + std::to_string(where.column) +
+                                     " cannot be written in code page 932"};
+    }
+}
+
+} // namespace
+
+bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, std::size_t firstLine) {
+    const std::uint16_t* const encode = GetTables().encode.data();
+    const char* const s = utf8.data();
+    const std::size_t n = utf8.size();
+    // No character takes more bytes in code page 932 than in UTF-8, so the room is the input's,
+    // and 16 bytes more that a block of ASCII stored whole may write over.
+    out.clear();
+    out.resize(n + 16);
+    char* const start = out.data();
+    char* d = start;
+    std::size_t i = 0;
+    while (i < n) {
+        // Runs of ASCII are copied as they are, a block at a time: names, types and layout.
+#if defined(__SSE2__)
+        while (i + 16 <= n) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), x);
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
+            if (high != 0) {
+                const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+                i += ascii;
+                d += ascii;
+                break;
+            }
+            i += 16;
+            d += 16;
+        }
+#endif
+        while (i < n) {
+            const auto b = static_cast<unsigned char>(s[i]);
+            if (b < 0x80) {
+#if defined(__SSE2__)
+                if (i + 16 <= n)
+                    break; // back to the blocks
+#endif
+                *d++ = static_cast<char>(b);
+                ++i;
+                continue;
+            }
+            char32_t cp = 0;
+            const std::size_t len = NextUtf8(utf8, i, cp);
+            const std::uint16_t code = len == 0 || cp >= 0x10000 ? kNoCode : encode[cp];
+            if (code == kNoCode) {
+                DescribeUnconvertible(utf8, i, len == 0 ? 0 : cp, firstLine, error);
+                return false;
+            }
+            if (code > 0xFF)
+                *d++ = static_cast<char>(code >> 8);
+            *d++ = static_cast<char>(code & 0xFF);
+            i += len;
+        }
+    }
+    out.resize(static_cast<std::size_t>(d - start));
     return true;
 }
 
@@ -465,51 +519,184 @@ char32_t DecodeNext(const Tables& t, std::string_view bytes, std::size_t i, std:
     return t.single[b];
 }
 
+// How far a conversion of a stretch got: the byte after the last character converted, and whether
+// it stopped there at a sequence that is no character (strict conversions only).
+struct RunEnd {
+    std::size_t pos = 0;
+    bool bad = false;
+};
+
+// Each character's UTF-8 ready to store: its bytes in the first three bytes of the number as
+// memory holds it, and their count in the fourth (0: no character). Looked up and stored whole, a
+// character costs the converter a load and a store instead of a decoding and an encoding.
+struct Utf8Tables {
+    std::array<std::uint32_t, 256> single{};
+    std::array<std::uint8_t, 256> leadRow{}; // row of a lead byte in `pairs`
+    std::vector<std::uint32_t> pairs;        // (row << 8 | trail)
+    std::uint32_t replacement = 0;           // U+FFFD
+};
+
+std::uint32_t PackUtf8(char32_t cp) {
+    char b[4] = {};
+    if (cp == kNoChar || cp >= 0x10000)
+        return 0; // the table holds no code point past U+FFFF
+    const auto len = static_cast<char>(PutUtf8(b, cp) - b);
+    b[3] = len;
+    std::uint32_t packed = 0;
+    std::memcpy(&packed, b, 4);
+    return packed;
+}
+
+std::size_t PackedLength(std::uint32_t packed) {
+    char b[4];
+    std::memcpy(b, &packed, 4);
+    return static_cast<unsigned char>(b[3]);
+}
+
+const Utf8Tables& GetUtf8Tables() {
+    static const Utf8Tables tables = [] {
+        const Tables& t = GetTables();
+        Utf8Tables u;
+        for (std::size_t b = 0; b < 256; ++b)
+            u.single[b] = PackUtf8(t.single[b]);
+        std::size_t rows = 0;
+        for (std::size_t lead = 0; lead < 256; ++lead)
+            if (IsLeadByte(static_cast<unsigned char>(lead)))
+                u.leadRow[lead] = static_cast<std::uint8_t>(rows++);
+        u.pairs.assign(rows << 8, 0);
+        for (std::size_t lead = 0; lead < 256; ++lead) {
+            if (!IsLeadByte(static_cast<unsigned char>(lead)))
+                continue;
+            for (std::size_t trail = 0; trail < 256; ++trail)
+                u.pairs[static_cast<std::size_t>(u.leadRow[lead]) << 8 | trail] =
+                    PackUtf8(t.dbcs[lead << 8 | trail]);
+        }
+        u.replacement = PackUtf8(0xFFFD);
+        return u;
+    }();
+    return tables;
+}
+
+// Converts the characters of `bytes` that start in [from, limit) to UTF-8 at `d`, advancing it. A
+// double-byte character that starts at limit - 1 is converted whole (its second byte is read from
+// `bytes`), so the end may be limit + 1. Every byte read gives at most three bytes of UTF-8, and up
+// to kUtf8Slack bytes past the end of what is written may be written over.
+// `Strict` stops at the first sequence that is no character; otherwise its first byte becomes
+// U+FFFD and the conversion goes on behind it.
+template <bool Strict>
+RunEnd ConvertToUtf8(std::string_view bytes, std::size_t from, std::size_t limit, char*& out) {
+    // Kept in locals: stores through a char pointer could otherwise be any of them.
+    const Utf8Tables& u = GetUtf8Tables();
+    const std::uint32_t* const single = u.single.data();
+    const std::uint8_t* const leadRow = u.leadRow.data();
+    const std::uint32_t* const pairs = u.pairs.data();
+    const char* const s = bytes.data();
+    char* d = out;
+    std::size_t i = from;
+    while (i < limit) {
+        // Generated source is mostly ASCII: runs of it are copied a block at a time, each block
+        // stored whole and the output moved on by the part of it that is ASCII.
+#if defined(__SSE2__)
+        while (i + 16 <= limit) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), x);
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
+            if (high != 0) {
+                const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+                i += ascii;
+                d += ascii;
+                break;
+            }
+            i += 16;
+            d += 16;
+        }
+#else
+        while (i + 8 <= limit) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            std::memcpy(d, &word, 8);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                // Little- or big-endian, the first byte in memory with its high bit set.
+                std::size_t ascii = 0;
+                while ((static_cast<unsigned char>(s[i + ascii]) & 0x80) == 0)
+                    ++ascii;
+                i += ascii;
+                d += ascii;
+                break;
+            }
+            i += 8;
+            d += 8;
+        }
+#endif
+        // The characters up to the next ASCII run, one at a time.
+        while (i < limit) {
+            const auto b = static_cast<unsigned char>(s[i]);
+            if (b < 0x80) {
+                if (i + 16 <= limit)
+                    break; // back to the blocks
+                *d++ = static_cast<char>(b);
+                ++i;
+                continue;
+            }
+            std::uint32_t packed;
+            std::size_t len = 1;
+            if (IsLeadByte(b) && i + 1 < bytes.size()) {
+                packed =
+                    pairs[static_cast<std::size_t>(leadRow[b]) << 8 | static_cast<unsigned char>(s[i + 1])];
+                len = 2;
+            } else {
+                packed = single[b];
+            }
+            if (packed == 0) {
+                if constexpr (Strict) {
+                    out = d;
+                    return {i, true};
+                }
+                // Only the first byte is given up, so a valid character right behind a stray lead
+                // byte still comes through.
+                packed = u.replacement;
+                len = 1;
+            }
+            std::memcpy(d, &packed, 4); // the fourth byte is written over by what comes next
+            d += PackedLength(packed);
+            i += len;
+        }
+    }
+    out = d;
+    return {i, false};
+}
+
+// The error a strict conversion reports for `bytes`, found again only now, by the checker, which
+// names the fault and its place in the same words whoever asks: counting lines and columns on the
+// way costs the conversion of every valid text more than this costs the rare bad one.
+void DescribeFault(std::string_view bytes, ConversionError* error) {
+    if (error == nullptr)
+        return;
+    Checker checker;
+    if (!checker.Feed(bytes) || !checker.Finish())
+        *error = checker.Error();
+}
+
 // Shared decoder: `strict` stops at the first bad sequence, otherwise it becomes U+FFFD.
+// The text is converted a slice at a time into a buffer on the stack and appended from there, so
+// that a large text takes no more room than its UTF-8.
 bool Decode(std::string_view bytes, std::string& out, ConversionError* error, bool strict) {
-    const Tables& t = GetTables();
     out.clear();
     out.reserve(bytes.size() + bytes.size() / 2);
+    constexpr std::size_t kSlice = 4096;
+    char buf[Utf8Room(kSlice + 1)];
     std::size_t i = 0;
     while (i < bytes.size()) {
-        // Generated source is mostly ASCII: runs of it are copied whole.
-        std::size_t run = i;
-        // Eight bytes at a time while none of them has its high bit set.
-        while (run + 8 <= bytes.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes.data() + run, 8);
-            if ((word & 0x8080808080808080ULL) != 0)
-                break;
-            run += 8;
+        const std::size_t limit = std::min(bytes.size(), i + kSlice);
+        char* d = buf;
+        const RunEnd end =
+            strict ? ConvertToUtf8<true>(bytes, i, limit, d) : ConvertToUtf8<false>(bytes, i, limit, d);
+        out.append(buf, static_cast<std::size_t>(d - buf));
+        if (end.bad) {
+            DescribeFault(bytes, error);
+            return false;
         }
-        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80)
-            ++run;
-        if (run > i) {
-            out.append(bytes.substr(i, run - i));
-            i = run;
-            continue;
-        }
-        std::size_t len = 1;
-        char32_t cp = DecodeNext(t, bytes, i, len);
-        if (cp == kNoChar) {
-            if (strict) {
-                if (error) {
-                    // Found again only now, by the checker, which names the fault and its place
-                    // in the same words whoever asks: counting lines and columns on the way costs
-                    // the conversion of every valid text more than this costs the rare bad one.
-                    Checker checker;
-                    if (!checker.Feed(bytes) || !checker.Finish())
-                        *error = checker.Error();
-                }
-                return false;
-            }
-            // Only the first byte is given up, so a valid character right behind a stray lead
-            // byte still comes through.
-            cp = 0xFFFD;
-            len = 1;
-        }
-        AppendUtf8(out, cp);
-        i += len;
+        i = end.pos;
     }
     return true;
 }
@@ -624,6 +811,15 @@ std::string ToUtf8Lossy(std::string_view bytes) {
     std::string out;
     Decode(bytes, out, nullptr, false);
     return out;
+}
+
+std::size_t ToUtf8Into(std::string_view bytes, char* out, ConversionError* error) {
+    char* d = out;
+    if (ConvertToUtf8<true>(bytes, 0, bytes.size(), d).bad) {
+        DescribeFault(bytes, error);
+        return kNotConverted;
+    }
+    return static_cast<std::size_t>(d - out);
 }
 
 std::size_t ToUtf16Lossy(std::string_view bytes, char16_t* out) {

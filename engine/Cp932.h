@@ -129,6 +129,20 @@ class Checker {
 // Code page 932 to UTF-8, strict: false at the first byte sequence that is no character.
 bool ToUtf8(std::string_view bytes, std::string& out, ConversionError* error = nullptr);
 
+// Bytes a conversion to UTF-8 may write for `bytes` bytes of code page 932: three for each byte (a
+// single-byte katakana takes three in UTF-8, a double-byte character at most three), and
+// kUtf8Slack more, which the converter may write over as it copies ASCII a block at a time.
+inline constexpr std::size_t kUtf8Slack = 16;
+constexpr std::size_t Utf8Room(std::size_t bytes) noexcept {
+    return 3 * bytes + kUtf8Slack;
+}
+
+// ToUtf8 into memory the caller keeps, for large texts converted in pieces: `out` has room for
+// Utf8Room(bytes.size()) bytes. Returns the bytes of UTF-8 written, or kNotConverted (and fills
+// `error` as ToUtf8 does) at the first byte sequence that is no character.
+inline constexpr std::size_t kNotConverted = static_cast<std::size_t>(-1);
+std::size_t ToUtf8Into(std::string_view bytes, char* out, ConversionError* error = nullptr);
+
 // Code page 932 to UTF-8 for display: a byte that is no character becomes U+FFFD, and the rest
 // still converts. Never fails.
 std::string ToUtf8Lossy(std::string_view bytes);

@@ -1,6 +1,7 @@
 // SplitFields, ReplaceAll, GenerateSource and CheckSource on arbitrary bytes and settings: no crash, no
 // sanitizer report, the few invariants that hold for any input, and the compiled generation equal
-// to the straightforward expansion.
+// to the straightforward expansion; the code page 932 decoders equal to decoding one character at
+// a time.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -33,6 +34,49 @@ void Check(bool ok) {
         std::abort();
 }
 
+// Code page 932 to UTF-8 however the converters do it (ASCII a block at a time, long texts in
+// slices) is decoding one character at a time: a byte that is no character becomes U+FFFD alone.
+// The strict forms fail exactly when such a byte is there, and write only the room they ask for.
+void CheckDecoding(std::string_view text) {
+    std::string expected;
+    bool valid = true;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = cp932::DecodeAt(text, i);
+        std::size_t len = cp932::CharLength(text, i);
+        if (cp == cp932::kNoCodePoint) {
+            valid = false;
+            cp = 0xFFFD;
+            len = 1;
+        }
+        if (cp < 0x80) {
+            expected += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            expected += static_cast<char>(0xC0 | cp >> 6);
+            expected += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            expected += static_cast<char>(0xE0 | cp >> 12);
+            expected += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            expected += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        i += len;
+    }
+    Check(cp932::ToUtf8Lossy(text) == expected);
+    std::string strict;
+    Check(cp932::ToUtf8(text, strict) == valid);
+    std::string room(cp932::Utf8Room(text.size()) + 1, '\x5A');
+    const std::size_t n = cp932::ToUtf8Into(text, room.data());
+    Check(room.back() == '\x5A');
+    Check(valid ? n != cp932::kNotConverted && room.compare(0, n, expected) == 0 && n == expected.size()
+                : n == cp932::kNotConverted);
+    if (valid) {
+        Check(strict == expected);
+        // And back: every character decoded has a code again.
+        std::string back, again;
+        Check(cp932::FromUtf8(expected, back));
+        Check(cp932::ToUtf8(back, again) && again == expected);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Conversion of arbitrary bytes both ways must fail cleanly, never crash.
     std::string converted;
     (void)cp932::FromUtf8(line, converted);
-    (void)cp932::ToUtf8(line, converted);
+    CheckDecoding(line);
 
     // A run with fuzzed settings.
     GenerationSettings s = DefaultSettings();
@@ -111,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(parts.Findings() == findings);
     }
     const std::string all = JoinBlocksForCopy({g.memMember, g.memConstructor, g.memGetSet});
-    (void)cp932::ToUtf8Lossy(all);
+    CheckDecoding(input);
+    CheckDecoding(all);
     return 0;
 }

@@ -266,6 +266,113 @@ TEST(Cp932, EveryDecodableCodeRoundTripsThroughUtf8) {
     }
 }
 
+// Decoding one character at a time through DecodeAt, as ToUtf8Lossy means it: what the block
+// copying of ASCII and the slicing of long texts must give, wherever a character falls.
+std::string DecodedCharByChar(std::string_view text, bool& valid) {
+    std::string out;
+    valid = true;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = DecodeAt(text, i);
+        std::size_t len = CharLength(text, i);
+        if (cp == kNoCodePoint) {
+            valid = false;
+            cp = 0xFFFD;
+            len = 1;
+        }
+        out += Utf8Of(cp);
+        i += len;
+    }
+    return out;
+}
+
+// Characters and faults at every place relative to the blocks ASCII is copied in (16 bytes) and
+// to the slices a long text is decoded in (4,096 bytes), and at the very end of the text.
+TEST(Cp932, DecodingInBlocksIsDecodingCharacterByCharacter) {
+    const std::string payloads[] = {
+        Bytes({0x8F, 0x5A, 0x8F, 0x8A}), // 住所
+        Bytes({0xB1, 0x41, 0xDF}),       // half-width katakana around an ASCII letter
+        Bytes({0x81, 0x41}),             // a double-byte character whose second byte is ASCII
+        Bytes({0x81, 0x0A, 0x41}),       // a stray lead byte before a line break
+        Bytes({0x80, 0xA0, 0xFD}),       // bytes that are no character
+        Bytes({0x85, 0x40}),             // a pair the table leaves empty
+        Bytes({0x83}),                   // a lead byte: at the end when nothing follows
+    };
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = 0; at <= 40; ++at)
+        offsets.push_back(at);
+    for (std::size_t at = 4080; at <= 4100; ++at)
+        offsets.push_back(at);
+    for (const std::string& payload : payloads) {
+        for (std::size_t at : offsets) {
+            for (std::size_t tail : {0, 1, 15, 16, 17, 40}) {
+                const std::string text = std::string(at, 'a') + payload + std::string(tail, 'b');
+                SCOPED_TRACE(test::Visible(payload) + " at " + std::to_string(at) + ", tail " +
+                             std::to_string(tail));
+                bool valid = false;
+                const std::string expected = DecodedCharByChar(text, valid);
+                EXPECT_TRUE(ToUtf8Lossy(text) == expected);
+                std::string strict;
+                ASSERT_EQ(ToUtf8(text, strict), valid);
+                if (valid) {
+                    EXPECT_TRUE(strict == expected);
+                }
+                // Into memory of exactly the room it asks for, guarded behind by a marker.
+                std::string room(Utf8Room(text.size()) + 1, '\x7E');
+                const std::size_t n = ToUtf8Into(text, room.data());
+                EXPECT_EQ(room.back(), '\x7E');
+                if (valid) {
+                    ASSERT_NE(n, kNotConverted);
+                    EXPECT_TRUE(room.substr(0, n) == expected);
+                } else {
+                    EXPECT_EQ(n, kNotConverted);
+                }
+            }
+        }
+    }
+}
+
+// The fault is named with the line and column the whole text gives it, however far into a text
+// of ASCII blocks it stands.
+TEST(Cp932, StrictDecodingIntoMemoryNamesTheFaultLikeTheChecker) {
+    const std::string text = std::string(37, 'x') + "\r\n" + std::string(21, 'y') + "\n\x8F\x5Az\x85\x40";
+    std::string room(Utf8Room(text.size()), '\0');
+    ConversionError err;
+    EXPECT_EQ(ToUtf8Into(text, room.data(), &err), kNotConverted);
+    EXPECT_EQ(err.line, 3u);
+    EXPECT_EQ(err.column, 3u);
+    EXPECT_NE(err.message.find("bytes 0x85 0x40 at line 3, column 3"), std::string::npos) << err.message;
+}
+
+// Characters, and characters without a code, at every place relative to the blocks ASCII is
+// copied in: the bytes are those of one character at a time, the fault named by line and column.
+TEST(Cp932, EncodingInBlocksFindsEveryCharacterWhereItStands) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+        for (std::size_t tail : {0, 1, 15, 16, 17}) {
+            SCOPED_TRACE(std::to_string(at) + ", tail " + std::to_string(tail));
+            const std::string before = std::string(at / 2, 'a') + "\r\n" + std::string(at - at / 2, 'a');
+            std::string out;
+            ASSERT_TRUE(FromUtf8(before + "住ｱ" + std::string(tail, 'b'), out));
+            EXPECT_EQ(out, before + Bytes({0x8F, 0x5A, 0xB1}) + std::string(tail, 'b'));
+            struct Bad {
+                std::string text;
+                std::string messagePart;
+            };
+            const Bad bad[] = {{"\xC2\xA5", "U+00A5"}, {"\xE3\x81", "invalid UTF-8 byte 0xE3"}};
+            for (const Bad& b : bad) {
+                ConversionError err;
+                EXPECT_FALSE(FromUtf8(before + "住" + b.text + std::string(tail, 'b'), out, &err, 5));
+                EXPECT_EQ(err.line, 6u);
+                EXPECT_EQ(err.column, at - at / 2 + 2);
+                EXPECT_EQ(err.byteOffset, at + 2 + 3);
+                EXPECT_NE(err.message.find(b.messagePart), std::string::npos) << err.message;
+                EXPECT_NE(err.message.find("at line 6, column " + std::to_string(at - at / 2 + 2)),
+                          std::string::npos)
+                    << err.message;
+            }
+        }
+    }
+}
+
 TEST(Cp932, FindOnBoundarySkipsMatchesOnTrailBytes) {
     const std::string ze = test::Sjis("ゼ項目名]"); // 0x83 0x5B ... holds "[項目名]" from its second byte
     EXPECT_EQ(FindOnBoundary(ze, test::Sjis("[項目名]")), std::string::npos);
