@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -174,6 +175,28 @@ void AppendShowable(std::string& shown, std::string_view text) {
             i += len;
         }
     }
+}
+
+// A finding's message (code page 932) as AppendShowable(ToUtf8Lossy(message)) writes it, converted
+// straight into `shown`. Only a message whose UTF-8 holds an ASCII control, a backslash, or a
+// byte that starts a C1 control or a Unicode line break (0xC2, 0xE2) takes that longer way; the
+// Japanese of the messages never does.
+void AppendShowableMessage(std::string& shown, std::string_view message) {
+    const std::size_t at = shown.size();
+    shown.resize(at + cp932::Utf8Room(message.size()));
+    const std::size_t n = cp932::ToUtf8Into(message, shown.data() + at);
+    if (n != cp932::kNotConverted) {
+        shown.resize(at + n);
+        const bool plain =
+            std::none_of(shown.begin() + static_cast<std::ptrdiff_t>(at), shown.end(), [](char c) {
+                const auto b = static_cast<unsigned char>(c);
+                return b < 0x20 || b == 0x7F || b == '\\' || b == 0xC2 || b == 0xE2;
+            });
+        if (plain)
+            return;
+    }
+    shown.resize(at);
+    AppendShowable(shown, cp932::ToUtf8Lossy(message));
 }
 
 std::string ShowableInMessage(std::string_view text) {
@@ -630,7 +653,7 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
         lines += ':';
         lines += std::to_string(column);
         lines += kind;
-        AppendShowable(lines, cp932::ToUtf8Lossy(message));
+        AppendShowableMessage(lines, message);
         lines += '\n';
         if (lines.size() >= kBatchBytes) {
             err.write(lines.data(), static_cast<std::streamsize>(lines.size()));

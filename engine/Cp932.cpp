@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include <iconv.h>
+#include "Cp932Tables.inc"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,217 +24,18 @@ namespace {
 constexpr char32_t kNoChar = 0xFFFFFFFF;
 constexpr std::uint16_t kNoCode = 0; // 0x0000 is U+0000's own code, handled before the table
 
-// The conversion tables are derived once from the C library's "CP932" converter (Microsoft's
-// table), so that bulk conversion is a table look-up per character instead of an iconv call with
-// error recovery. Nothing here is typed in by hand except the seven Windows extras below.
+// The conversion tables, derived at build time from the C library's "CP932" converter
+// (Microsoft's table) by tools/MakeCp932Tables.cpp: bulk conversion is a table look-up per
+// character, and no start of a program pays for deriving them (about 5 million instructions and
+// two converter modules loaded, a good part of the window's start).
 struct Tables {
-    std::array<char32_t, 256> single{}; // single-byte codes; kNoChar where none
-    std::vector<char32_t> dbcs;         // (lead << 8 | trail) -> code point
-    std::vector<std::uint16_t> encode;  // BMP code point -> code (byte or lead<<8|trail)
+    const char32_t (&single)[0x100];        // single-byte codes; kNoChar where none
+    const char32_t (&dbcs)[0x10000];        // (lead << 8 | trail) -> code point
+    const std::uint16_t (&encode)[0x10000]; // BMP code point -> code (byte or lead<<8|trail)
 };
-
-class Iconv {
-  public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        // iconv_open's documented failure value is (iconv_t)-1.
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr)
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-    ~Iconv() { iconv_close(cd_); }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-
-    // Converts the whole of `in`; empty optional-like result (false) when it is not one valid unit.
-    bool Convert(const char* in, std::size_t inLen, char* out, std::size_t outCap, std::size_t& outLen) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* inp = const_cast<char*>(in);
-        char* outp = out;
-        std::size_t inLeft = inLen, outLeft = outCap;
-        if (iconv(cd_, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
-            return false;
-        if (iconv(cd_, nullptr, nullptr, &outp, &outLeft) == static_cast<std::size_t>(-1))
-            return false;
-        outLen = outCap - outLeft;
-        return true;
-    }
-
-    // Converts from the start of [in, in + inLen) up to the first sequence iconv refuses, or to
-    // the end: the bytes read and written. Nothing is left half-read: a refused sequence stays
-    // unread for the caller to look at on its own.
-    void ConvertRun(const char* in, std::size_t inLen, char* out, std::size_t outCap, std::size_t& read,
-                    std::size_t& written) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* inp = const_cast<char*>(in);
-        char* outp = out;
-        std::size_t inLeft = inLen, outLeft = outCap;
-        (void)iconv(cd_, &inp, &inLeft, &outp, &outLeft);
-        read = inLen - inLeft;
-        written = outCap - outLeft;
-    }
-
-  private:
-    iconv_t cd_;
-};
-
-char32_t DecodeOne(Iconv& dec, const char* bytes, std::size_t len) {
-    char out[8];
-    std::size_t n = 0;
-    if (!dec.Convert(bytes, len, out, sizeof out, n) || n != 4)
-        return kNoChar;
-    const auto* u = reinterpret_cast<const unsigned char*>(out);
-    return static_cast<char32_t>(u[0]) | static_cast<char32_t>(u[1]) << 8 |
-           static_cast<char32_t>(u[2]) << 16 | static_cast<char32_t>(u[3]) << 24;
-}
-
-// Code iconv gives the code point, or kNoCode.
-std::uint16_t EncodeOne(Iconv& enc, char32_t cp) {
-    const char32_t in = cp;
-    unsigned char out[8];
-    std::size_t n = 0;
-    if (!enc.Convert(reinterpret_cast<const char*>(&in), 4, reinterpret_cast<char*>(out), sizeof out, n))
-        return kNoCode;
-    if (n == 1)
-        return out[0];
-    if (n == 2)
-        return static_cast<std::uint16_t>(out[0] << 8 | out[1]);
-    return kNoCode;
-}
-
-// The decoding of every pair of one lead byte, in as few iconv calls as the row's gaps allow: a
-// call per code costs more than the rest of the program's start. A run is taken only when every
-// pair of it gave exactly one character; anything else, and every pair iconv refuses, is decoded
-// alone exactly as before.
-void DecodeLeadRow(Iconv& dec, int lead, std::vector<char32_t>& dbcs) {
-    constexpr std::size_t kFirstTrail = 0x40;
-    constexpr std::size_t kPairs = 0xFC - kFirstTrail + 1;
-    const std::size_t row = static_cast<std::size_t>(lead) << 8 | kFirstTrail;
-    std::array<char, 2 * kPairs> in{};
-    for (std::size_t i = 0; i < kPairs; ++i) {
-        in[2 * i] = static_cast<char>(lead);
-        in[2 * i + 1] = static_cast<char>(kFirstTrail + i);
-    }
-    std::array<char, 4 * kPairs + 16> out{};
-    std::size_t pair = 0;
-    while (pair < kPairs) {
-        std::size_t read = 0, written = 0;
-        dec.ConvertRun(in.data() + 2 * pair, 2 * (kPairs - pair), out.data(), out.size(), read, written);
-        const std::size_t pairsRead = read / 2;
-        if (read % 2 != 0 || written != 4 * pairsRead) {
-            for (; pair < kPairs; ++pair)
-                dbcs[row + pair] = DecodeOne(dec, in.data() + 2 * pair, 2);
-            return;
-        }
-        for (std::size_t k = 0; k < pairsRead; ++k, ++pair) {
-            const auto* u = reinterpret_cast<const unsigned char*>(out.data() + 4 * k);
-            dbcs[row + pair] = static_cast<char32_t>(u[0]) | static_cast<char32_t>(u[1]) << 8 |
-                               static_cast<char32_t>(u[2]) << 16 | static_cast<char32_t>(u[3]) << 24;
-        }
-        if (pair < kPairs) {
-            dbcs[row + pair] = DecodeOne(dec, in.data() + 2 * pair, 2);
-            ++pair;
-        }
-    }
-}
-
-// The codes iconv gives the code points, in the same way: in runs, each code read off the output
-// by its first byte, and alone wherever a run does not account for every code point.
-std::vector<std::uint16_t> EncodeAll(Iconv& enc, const std::vector<char32_t>& cps) {
-    std::vector<std::uint16_t> codes(cps.size(), kNoCode);
-    std::vector<char> out(2 * cps.size() + 16);
-    std::size_t at = 0;
-    while (at < cps.size()) {
-        std::size_t read = 0, written = 0;
-        enc.ConvertRun(reinterpret_cast<const char*>(cps.data() + at), 4 * (cps.size() - at), out.data(),
-                       out.size(), read, written);
-        std::size_t taken = 0;
-        bool aligned = read % 4 == 0;
-        for (std::size_t o = 0; aligned && o < written; ++taken) {
-            const auto b = static_cast<unsigned char>(out[o]);
-            if (!IsLeadByte(b)) {
-                codes[at + taken] = b;
-                o += 1;
-            } else if (o + 1 < written) {
-                codes[at + taken] =
-                    static_cast<std::uint16_t>(b << 8 | static_cast<unsigned char>(out[o + 1]));
-                o += 2;
-            } else {
-                aligned = false;
-            }
-        }
-        if (!aligned || taken != read / 4) {
-            for (; at < cps.size(); ++at)
-                codes[at] = EncodeOne(enc, cps[at]);
-            return codes;
-        }
-        at += taken;
-        if (at < cps.size()) {
-            codes[at] = EncodeOne(enc, cps[at]);
-            ++at;
-        }
-    }
-    return codes;
-}
 
 const Tables& GetTables() {
-    static const Tables tables = [] {
-        Tables t;
-        Iconv dec("UTF-32LE", "CP932");
-        Iconv enc("CP932", "UTF-32LE");
-        t.dbcs.assign(0x10000, kNoChar);
-        t.encode.assign(0x10000, kNoCode);
-
-        for (int b = 0; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            t.single[b] = IsLeadByte(static_cast<unsigned char>(b)) ? kNoChar : DecodeOne(dec, &c, 1);
-        }
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (IsLeadByte(static_cast<unsigned char>(lead)))
-                DecodeLeadRow(dec, lead, t.dbcs);
-        }
-        // Encoding: for every character the table decodes to, the code iconv chooses (it picks the
-        // same duplicate Windows does, e.g. U+7E8A -> 0xFA5C), kept only when that code decodes
-        // back to the character. One-way guesses such as U+00A5 -> 0x5C are not kept: the yen
-        // sign would come back as a backslash. The first code that decodes to a character is
-        // the one asked about it; a later duplicate would get the same answer.
-        auto decodes = [&](std::uint16_t code) -> char32_t {
-            return code < 0x100 ? t.single[code] : t.dbcs[code];
-        };
-        std::vector<char32_t> asked;
-        std::vector<bool> seen(0x10000, false);
-        auto consider = [&](char32_t cp) {
-            if (cp >= 0x10000 || seen[cp])
-                return;
-            seen[cp] = true;
-            asked.push_back(cp);
-        };
-        for (int b = 1; b < 256; ++b)
-            if (t.single[b] != kNoChar)
-                consider(t.single[b]);
-        for (std::size_t code = 0x8100; code < 0x10000; ++code)
-            if (t.dbcs[code] != kNoChar)
-                consider(t.dbcs[code]);
-        const std::vector<std::uint16_t> codes = EncodeAll(enc, asked);
-        for (std::size_t i = 0; i < asked.size(); ++i) {
-            if (codes[i] != kNoCode && decodes(codes[i]) == asked[i])
-                t.encode[asked[i]] = codes[i];
-        }
-
-        // JIS-flavoured code points that Windows also accepts for these codes. iconv usually knows
-        // them; the listed code stands in where it does not.
-        struct Extra {
-            char32_t cp;
-            std::uint16_t code;
-        };
-        static constexpr Extra kWindowsExtras[] = {
-            {0x301C, 0x8160}, {0x2016, 0x8161}, {0x2212, 0x817C}, {0x00A2, 0x8191},
-            {0x00A3, 0x8192}, {0x00AC, 0x81CA}, {0x2014, 0x815C},
-        };
-        for (const Extra& e : kWindowsExtras) {
-            const std::uint16_t code = EncodeOne(enc, e.cp);
-            t.encode[e.cp] = code != kNoCode ? code : e.code;
-        }
-        return t;
-    }();
+    static const Tables tables{generated::kSingle, generated::kDbcs, generated::kEncode};
     return tables;
 }
 
@@ -450,7 +252,7 @@ void DescribeUnconvertible(std::string_view utf8, std::size_t at, char32_t cp, s
 } // namespace
 
 bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, std::size_t firstLine) {
-    const std::uint16_t* const encode = GetTables().encode.data();
+    const std::uint16_t* const encode = GetTables().encode;
     const char* const s = utf8.data();
     const std::size_t n = utf8.size();
     // No character takes more bytes in code page 932 than in UTF-8, so the room is the input's,
@@ -526,32 +328,32 @@ struct RunEnd {
     bool bad = false;
 };
 
-// Each character's UTF-8 ready to store: its bytes in the first three bytes of the number as
-// memory holds it, and their count in the fourth (0: no character). Looked up and stored whole, a
-// character costs the converter a load and a store instead of a decoding and an encoding.
-struct Utf8Tables {
-    std::array<std::uint32_t, 256> single{};
-    std::array<std::uint8_t, 256> leadRow{}; // row of a lead byte in `pairs`
-    std::vector<std::uint32_t> pairs;        // (row << 8 | trail)
-    std::uint32_t replacement = 0;           // U+FFFD
-};
+// Each character's UTF-8 ready to store: one number that, stored as memory holds it, writes its
+// bytes and then their count (0: no character), which the next character writes over. Looked up and
+// stored whole, a character costs the converter a load and a store instead of a decoding and an
+// encoding.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 std::uint32_t PackUtf8(char32_t cp) {
-    char b[4] = {};
     if (cp == kNoChar || cp >= 0x10000)
         return 0; // the table holds no code point past U+FFFF
-    const auto len = static_cast<char>(PutUtf8(b, cp) - b);
-    b[3] = len;
-    std::uint32_t packed = 0;
-    std::memcpy(&packed, b, 4);
-    return packed;
+    unsigned char b[4] = {};
+    const auto len =
+        static_cast<std::uint32_t>(PutUtf8(reinterpret_cast<char*>(b), cp) - reinterpret_cast<char*>(b));
+    return kLittleEndian ? b[0] | b[1] << 8 | b[2] << 16 | len << 24
+                         : b[0] << 24 | b[1] << 16 | b[2] << 8 | len;
 }
 
-std::size_t PackedLength(std::uint32_t packed) {
-    char b[4];
-    std::memcpy(b, &packed, 4);
-    return static_cast<unsigned char>(b[3]);
+constexpr std::size_t PackedLength(std::uint32_t packed) {
+    return kLittleEndian ? packed >> 24 : packed & 0xFF;
 }
+
+struct Utf8Tables {
+    std::array<std::uint32_t, 256> single{};
+    std::array<std::uint8_t, 256> leadRow{}; // 1 + a lead byte's row in `pairs`; 0 for other bytes
+    std::vector<std::uint32_t> pairs;        // (row << 8 | trail); row 0 is never used
+    std::uint32_t replacement = 0;           // U+FFFD
+};
 
 const Utf8Tables& GetUtf8Tables() {
     static const Utf8Tables tables = [] {
@@ -559,13 +361,13 @@ const Utf8Tables& GetUtf8Tables() {
         Utf8Tables u;
         for (std::size_t b = 0; b < 256; ++b)
             u.single[b] = PackUtf8(t.single[b]);
-        std::size_t rows = 0;
+        std::size_t rows = 1;
         for (std::size_t lead = 0; lead < 256; ++lead)
             if (IsLeadByte(static_cast<unsigned char>(lead)))
                 u.leadRow[lead] = static_cast<std::uint8_t>(rows++);
         u.pairs.assign(rows << 8, 0);
         for (std::size_t lead = 0; lead < 256; ++lead) {
-            if (!IsLeadByte(static_cast<unsigned char>(lead)))
+            if (u.leadRow[lead] == 0)
                 continue;
             for (std::size_t trail = 0; trail < 256; ++trail)
                 u.pairs[static_cast<std::size_t>(u.leadRow[lead]) << 8 | trail] =
@@ -591,6 +393,7 @@ RunEnd ConvertToUtf8(std::string_view bytes, std::size_t from, std::size_t limit
     const std::uint8_t* const leadRow = u.leadRow.data();
     const std::uint32_t* const pairs = u.pairs.data();
     const char* const s = bytes.data();
+    const std::size_t pairEnd = bytes.empty() ? 0 : bytes.size() - 1;
     char* d = out;
     std::size_t i = from;
     while (i < limit) {
@@ -628,24 +431,22 @@ RunEnd ConvertToUtf8(std::string_view bytes, std::size_t from, std::size_t limit
             d += 8;
         }
 #endif
-        // The characters up to the next ASCII run, one at a time.
+        // The characters up to the next ASCII run, one at a time. A lead byte before the last
+        // byte of the text has its second byte behind it; one at the very end is a character of
+        // its own, which the single-byte table leaves empty.
         while (i < limit) {
             const auto b = static_cast<unsigned char>(s[i]);
-            if (b < 0x80) {
-                if (i + 16 <= limit)
-                    break; // back to the blocks
-                *d++ = static_cast<char>(b);
-                ++i;
-                continue;
-            }
+            const std::size_t row = leadRow[b];
             std::uint32_t packed;
-            std::size_t len = 1;
-            if (IsLeadByte(b) && i + 1 < bytes.size()) {
-                packed =
-                    pairs[static_cast<std::size_t>(leadRow[b]) << 8 | static_cast<unsigned char>(s[i + 1])];
+            std::size_t len;
+            if (row != 0 && i < pairEnd) {
+                packed = pairs[row << 8 | static_cast<unsigned char>(s[i + 1])];
                 len = 2;
             } else {
+                if (b < 0x80 && i + 16 <= limit)
+                    break; // back to the blocks
                 packed = single[b];
+                len = 1;
             }
             if (packed == 0) {
                 if constexpr (Strict) {
@@ -657,7 +458,7 @@ RunEnd ConvertToUtf8(std::string_view bytes, std::size_t from, std::size_t limit
                 packed = u.replacement;
                 len = 1;
             }
-            std::memcpy(d, &packed, 4); // the fourth byte is written over by what comes next
+            std::memcpy(d, &packed, 4);
             d += PackedLength(packed);
             i += len;
         }

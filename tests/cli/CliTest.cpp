@@ -295,6 +295,28 @@ TEST_F(PelmoraGen, ManyFindingsComeOutWholeAndInOrder) {
     EXPECT_TRUE(r.err == expected) << r.err.size() << " bytes, " << expected.size() << " expected";
 }
 
+// A finding names the value as the rows have it; bytes a terminal would act on are shown escaped,
+// as in any complaint, and the Japanese around them as it is.
+TEST_F(PelmoraGen, FindingsShowTheValuesBytesEscaped) {
+    struct Case {
+        std::string row, line;
+    };
+    const Case cases[] = {
+        {"a\\b\tA\tint\r\n",
+         "standard input:1:1: warning: 項目名「a\\\\b」に、Javaの名前に使えない文字 「\\\\」 があります\n"},
+        {"x\x01y\tB\tint\r\n", "standard input:1:1: warning: 項目名「x\\x01y」に、Javaの名前に使えない文字 "
+                               "制御文字（U+0001） があります\n"},
+        {"\xE2\x80\x95z\tq\tint\r\n",
+         "standard input:1:1: warning: 項目名「―z」に、Javaの名前に使えない文字 「―」 があります\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::Visible(c.row));
+        const GenResult r = RunGen("--block constructor", c.row);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.line);
+    }
+}
+
 // A character that cannot be used, far into the rows (in a later part): its line is counted from
 // the start of the input, and nothing is written.
 TEST_F(PelmoraGen, UnusableCharacterFarIntoTheRowsNamesItsLine) {

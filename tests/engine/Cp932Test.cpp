@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 #include <string_view>
@@ -264,6 +265,43 @@ TEST(Cp932, EveryDecodableCodeRoundTripsThroughUtf8) {
             EXPECT_EQ(again, utf8) << std::hex << lead << trail; // same character, maybe another code
         }
     }
+}
+
+// The tables are made when the engine is built, from the C library's converter asked about whole
+// runs of codes; here the converter is asked about each code alone, and the decoder must agree with
+// it on every single byte and every pair that starts with a lead byte.
+TEST(Cp932, EveryCodeDecodesAsTheCLibraryConverterDecodesItAlone) {
+    const iconv_t converter = iconv_open("UTF-8", "CP932");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1)); // NOLINT(performance-no-int-to-ptr)
+    auto alone = [converter](std::string code, std::string& utf8) {
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        char out[16];
+        char* in = code.data();
+        char* at = out;
+        std::size_t inLeft = code.size(), outLeft = sizeof out;
+        if (iconv(converter, &in, &inLeft, &at, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
+            return false;
+        utf8.assign(out, sizeof out - outLeft);
+        return true;
+    };
+    std::vector<std::string> codes;
+    for (int b = 0; b < 256; ++b) {
+        if (!IsLeadByte(static_cast<unsigned char>(b))) {
+            codes.push_back(Bytes({b}));
+            continue;
+        }
+        for (int trail = 0x40; trail <= 0xFC; ++trail)
+            codes.push_back(Bytes({b, trail}));
+    }
+    for (const std::string& code : codes) {
+        std::string expected, decoded;
+        const bool known = alone(code, expected);
+        EXPECT_EQ(ToUtf8(code, decoded), known) << test::Visible(code);
+        if (known) {
+            EXPECT_EQ(decoded, expected) << test::Visible(code);
+        }
+    }
+    iconv_close(converter);
 }
 
 // Decoding one character at a time through DecodeAt, as ToUtf8Lossy means it: what the block
