@@ -125,6 +125,10 @@ bool IsJavaKeyword(std::string_view word) {
     return false;
 }
 
+std::span<const std::string_view> JavaKeywords() {
+    return kKeywords;
+}
+
 JavaNameCheck CheckClassName(std::string_view name) {
     JavaNameCheck check = CheckJavaIdentifier(name);
     if (!check)

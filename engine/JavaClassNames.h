@@ -3,6 +3,7 @@
 // afterwards. Code page 932 bytes.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,8 @@ JavaNameCheck CheckPackageName(std::string_view name);
 
 // Java's reserved words, the literals true, false and null, and "_".
 bool IsJavaKeyword(std::string_view word);
+// All of them, for a caller that looks for names that would make one.
+std::span<const std::string_view> JavaKeywords();
 
 // Whether a character may start, or continue, a Java identifier: the JDK's own
 // Character.isJavaIdentifierStart and isJavaIdentifierPart, except that the identifier-ignorable

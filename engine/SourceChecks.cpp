@@ -77,14 +77,16 @@ consteval Text T(std::string_view utf8) {
 }
 
 using SjisTexts = std::array<std::string, std::size(kUtf8Texts)>;
+SjisTexts MakeTexts() {
+    SjisTexts out;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (!cp932::FromUtf8(kUtf8Texts[i], out[i]))
+            throw std::logic_error("message text not in code page 932");
+    return out;
+}
+// Made the first time any is asked for; a checker takes them once, not per piece of a message.
 const SjisTexts& Texts() {
-    static const SjisTexts texts = [] {
-        SjisTexts out;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            if (!cp932::FromUtf8(kUtf8Texts[i], out[i]))
-                throw std::logic_error("message text not in code page 932");
-        return out;
-    }();
+    static const SjisTexts texts = MakeTexts();
     return texts;
 }
 
@@ -94,43 +96,69 @@ struct CharacterOf {
 };
 
 // The pieces of a message, appended into one buffer.
-void Append(std::string& out, Text text) {
-    out += Texts()[text.index];
+void Append(std::string& out, const SjisTexts& texts, Text text) {
+    out += texts[text.index];
 }
-void Append(std::string& out, std::string_view value) {
+void Append(std::string& out, const SjisTexts&, std::string_view value) {
     out += value;
 }
-template <std::integral Number> void Append(std::string& out, Number n) {
+template <std::integral Number> void Append(std::string& out, const SjisTexts&, Number n) {
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
     out.append(digits, end);
 }
+// A text said only in some cases.
+struct TextIf {
+    Text text;
+    bool said;
+};
+void Append(std::string& out, const SjisTexts& texts, TextIf text) {
+    if (text.said)
+        Append(out, texts, text.text);
+}
+
+// How long each piece will be, for a message made in one allocation; a guess for a character.
+std::size_t Length(const SjisTexts& texts, Text text) {
+    return texts[text.index].size();
+}
+std::size_t Length(const SjisTexts&, std::string_view value) {
+    return value.size();
+}
+template <std::integral Number> std::size_t Length(const SjisTexts&, Number) {
+    return 10;
+}
+std::size_t Length(const SjisTexts&, CharacterOf) {
+    return 16;
+}
+std::size_t Length(const SjisTexts& texts, TextIf text) {
+    return text.said ? Length(texts, text.text) : 0;
+}
 // Blanks and controls are invisible, and bytes that are no character cannot be shown at all.
-void Append(std::string& out, CharacterOf ch) {
+void Append(std::string& out, const SjisTexts& texts, CharacterOf ch) {
     const char32_t c = cp932::DecodeAt(ch.bytes, 0);
     if (c == cp932::kNoCodePoint) {
         static constexpr char kHex[] = "0123456789ABCDEF";
-        Append(out, T("文字でないバイト（"));
+        Append(out, texts, T("文字でないバイト（"));
         bool first = true;
         for (const unsigned char b : ch.bytes) {
             out.append(first ? "0x" : " 0x").append(1, kHex[b >> 4]).append(1, kHex[b & 15]);
             first = false;
         }
-        Append(out, T("）"));
+        Append(out, texts, T("）"));
     } else if (c == ' ') {
-        Append(out, T("空白"));
+        Append(out, texts, T("空白"));
     } else if (c == 0x3000) {
-        Append(out, T("全角空白"));
+        Append(out, texts, T("全角空白"));
     } else if (c == '\t') {
-        Append(out, T("タブ"));
+        Append(out, texts, T("タブ"));
     } else if (c < 0x20 || c == 0x7F) {
-        Append(out, T("制御文字（"));
+        Append(out, texts, T("制御文字（"));
         out += cp932::DescribeCodePoint(c);
-        Append(out, T("）"));
+        Append(out, texts, T("）"));
     } else {
-        Append(out, T("「"));
+        Append(out, texts, T("「"));
         out += ch.bytes;
-        Append(out, T("」"));
+        Append(out, texts, T("」"));
     }
 }
 
@@ -176,20 +204,27 @@ bool IsObjectMethod(std::string_view name, int parameters) {
     return std::find(std::begin(kOneParameter), std::end(kOneParameter), name) != std::end(kOneParameter);
 }
 
-// Whether `text` holds "*/" ('*' and '/' are never a trail byte). Descriptions are short: a plain
-// loop rather than a search call per row.
+// Whether `text` holds "*/" ('*' and '/' are never a trail byte). A slash is rare in a description.
 bool HoldsCommentEnd(std::string_view text) {
-    for (std::size_t i = 1; i < text.size(); ++i)
-        if (text[i] == '/' && text[i - 1] == '*')
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin; p != end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '/', static_cast<std::size_t>(end - p)));
+        if (p == nullptr)
+            return false;
+        if (p != begin && p[-1] == '*')
             return true;
+    }
     return false;
 }
 
-// Characters from the start of `line` to `byte`, plus one.
+// Characters from the start of `line` to `byte`, plus one. Without a branch per character: a
+// description's mix of one- and two-byte characters would mispredict most of them.
 int ColumnOf(std::string_view line, std::size_t byte) {
     int column = 1;
-    for (std::size_t i = 0; i < byte; i += cp932::CharLength(line, i))
-        ++column;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    for (std::size_t i = 0; i < byte; ++column)
+        i += 1 + static_cast<std::size_t>(cp932::IsLeadByte(bytes[i]) && i + 1 < line.size());
     return column;
 }
 
@@ -273,6 +308,29 @@ class Stops {
     std::size_t block_ = 0;
     std::uint64_t mask_ = 0;
 };
+
+// How many LF bytes `text` holds, sixteen at a time where the processor can: each found byte
+// counts one in its lane, and the lanes are summed before any can pass 255.
+std::size_t CountLineFeeds(std::string_view text) {
+    std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= text.size()) {
+        __m128i lanes = zero;
+        for (int n = 0; n < 255 && i + 16 <= text.size(); ++n, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < text.size(); ++i)
+        count += text[i] == '\n' ? 1 : 0;
+    return count;
+}
 
 // A 64-bit hash of the bytes, eight at a time: names are short, and the table only needs them
 // spread, never unique (equal hashes are compared by the names themselves).
@@ -371,7 +429,17 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
     };
     affixesFit_ = fits(settings.ParamPrefix, true) && fits(settings.ParamSuffix, false);
     paramIsItem_ = settings.ParamPrefix.empty() && settings.ParamSuffix.empty();
-    message_.reserve(256);
+    // The item names whose parameter name would be a keyword: with fitting affixes, the only ones
+    // whose parameter name needs a look.
+    const std::string_view prefix = settings.ParamPrefix, suffix = settings.ParamSuffix;
+    for (const std::string_view keyword : JavaKeywords()) {
+        if (keyword.size() > prefix.size() + suffix.size() && keyword.starts_with(prefix) &&
+            keyword.ends_with(suffix)) {
+            keywordItems_.push_back(
+                keyword.substr(prefix.size(), keyword.size() - prefix.size() - suffix.size()));
+            keywordItemSizes_ |= std::uint64_t{1} << keywordItems_.back().size();
+        }
+    }
 
     // The type table's notations, each with the type its first row gives, in a table of their own:
     // one look per row instead of a comparison with every notation.
@@ -526,9 +594,12 @@ bool SourceChecker::SameMethod(std::string_view a, std::string_view b) const {
 }
 
 template <typename... Parts> void SourceChecker::Report(int column, const Parts&... parts) {
-    message_.clear();
-    (Append(message_, parts), ...);
-    findings_.push_back({line_, column, message_});
+    Finding& finding = findings_.emplace_back();
+    finding.Line = line_;
+    finding.Column = column;
+    const SjisTexts& texts = Texts();
+    finding.Message.reserve((Length(texts, parts) + ...));
+    (Append(finding.Message, texts, parts), ...);
 }
 
 void SourceChecker::CheckRow(std::string_view rawLine, const Fields& fields) {
@@ -542,22 +613,17 @@ void SourceChecker::CheckRow(std::string_view rawLine, const Fields& fields) {
 
     const std::size_t expected = s_.DocStyle.size();
     if (fields.count != expected && itemPos_ != kNoColumn) {
-        message_.clear();
-        Append(message_, T("この行の空でない列は"));
-        Append(message_, fields.count);
-        Append(message_, T("つですが、列の並び順は"));
-        Append(message_, expected);
-        Append(message_, T("列です"));
-        if (fields.count < expected)
-            Append(message_, T("（空の列は詰めて読まれるため、後ろの列がずれます）"));
-        if (!fields.item.found)
-            Append(message_, T("。この行からは何も生成されません"));
-        findings_.push_back({line_, 1, message_});
+        Report(1, T("この行の空でない列は"), fields.count, T("つですが、列の並び順は"), expected, T("列です"),
+               TextIf{T("（空の列は詰めて読まれるため、後ろの列がずれます）"), fields.count < expected},
+               TextIf{T("。この行からは何も生成されません"), !fields.item.found});
     }
     if (!fields.item.found)
         return;
 
     const std::string_view itemName = fields.item.text;
+    // The member's slot is random in a table of every name: asked for now, used after the rest.
+    const std::uint32_t itemHash = Hash(itemName);
+    members_.Prefetch(itemHash);
     const int itemColumn = ColumnOf(line, fields.item.offset);
 
     // The type: a notation the table lacks falls to "その他", a missing one or a row without a Java
@@ -593,7 +659,7 @@ void SourceChecker::CheckRow(std::string_view rawLine, const Fields& fields) {
     // kind, the get method with Object's. Methods of a repeated member clash with it anyway. Under
     // names as written a method name repeats exactly when its member does.
     const auto [memberLine, newMember] = members_.Insert(
-        Hash(itemName), line_, [&](int earlier) { return FieldsOfLine(earlier).item.text == itemName; });
+        itemHash, line_, [&](int earlier) { return FieldsOfLine(earlier).item.text == itemName; });
     if (!newMember)
         Report(itemColumn, T("項目名"), T("「"), itemName, T("」"), T("は"), memberLine,
                T("行目と同じです（メンバ名が重複します）"));
@@ -683,20 +749,11 @@ void SourceChecker::CheckParameterName(std::string_view itemName, int column) {
     // Without affixes the parameter name is the item name, which passed.
     if (paramIsItem_)
         return;
-    // With fitting affixes only a keyword can come out (the longest, "synchronized", has 12 bytes).
-    constexpr std::size_t kLongestKeyword = 12;
-    if (affixesFit_ && s_.ParamPrefix.size() + itemName.size() + s_.ParamSuffix.size() > kLongestKeyword)
+    // With fitting affixes only a keyword can come out, from one of a few item names.
+    if (affixesFit_ &&
+        (itemName.size() >= 64 || ((keywordItemSizes_ >> itemName.size()) & 1) == 0 ||
+         std::find(keywordItems_.begin(), keywordItems_.end(), itemName) == keywordItems_.end()))
         return;
-    if (affixesFit_) {
-        char word[kLongestKeyword];
-        std::size_t size = 0;
-        for (const std::string_view piece :
-             {std::string_view(s_.ParamPrefix), itemName, std::string_view(s_.ParamSuffix)})
-            for (const char c : piece)
-                word[size++] = c;
-        if (!IsJavaKeyword({word, size}))
-            return;
-    }
     name_.assign(s_.ParamPrefix).append(itemName).append(s_.ParamSuffix);
     ReportNameProblem(true, name_, column);
 }
@@ -704,9 +761,7 @@ void SourceChecker::CheckParameterName(std::string_view itemName, int column) {
 std::vector<Finding> CheckSource(const GenerationSettings& settings, std::string_view rows) {
     SourceChecker checker(settings);
     // Room for every line's name at once rather than tables grown several times over.
-    std::size_t lines = 1;
-    for (const char c : rows)
-        lines += c == '\n' ? 1 : 0;
+    const std::size_t lines = CountLineFeeds(rows) + 1;
     checker.Reserve(lines);
     checker.findings_.reserve(lines / 2);
     checker.Add(rows);

@@ -70,6 +70,11 @@ class SourceChecker {
         // The line an equal name first stood on, and whether that is `line` because none did.
         // `same(earlierLine)` says whether the name on an earlier line of the same hash is this one.
         template <typename Same> std::pair<int, bool> Insert(std::uint32_t hash, int line, Same&& same);
+        // Asks for the slot a later Insert of `hash` starts at, so that other work hides the wait.
+        void Prefetch(std::uint32_t hash) const {
+            if (size_ + 1 <= table_.size() * 3 / 4)
+                __builtin_prefetch(table_.data() + Home(hash));
+        }
 
       private:
         struct Slot {
@@ -111,15 +116,16 @@ class SourceChecker {
     bool beans_;
     int line_ = 0;
     bool placeholderTold_ = false;
-    bool affixesFit_ = true;               // prefix and suffix keep a Java name a Java name
-    bool paramIsItem_ = false;             // no prefix, no suffix: the parameter name is the item's
-    std::vector<KnownNotation> notations_; // the type table's, first row of each
+    bool affixesFit_ = true;                     // prefix and suffix keep a Java name a Java name
+    bool paramIsItem_ = false;                   // no prefix, no suffix: the parameter name is the item's
+    std::vector<std::string_view> keywordItems_; // item names that the affixes make a keyword of
+    std::uint64_t keywordItemSizes_ = 0;         // their sizes, as bits
+    std::vector<KnownNotation> notations_;       // the type table's, first row of each
     std::array<std::int8_t, kNotationSlots> notationSlots_{}; // indexes into notations_, -1: none
     std::string_view placeholderType_;                        // what a row gets without a data-type column
     std::string_view unknownType_; // what a notation the table lacks gets, once one was seen
     bool unknownTypeKnown_ = false;
-    std::string name_;    // a name being looked at, kept for its room
-    std::string message_; // the message being written, kept for its room
+    std::string name_; // a name being looked at, kept for its room
     std::vector<PartSpan> parts_;
     std::vector<const char*> marks_;        // the start of lines 1, 1 + kMarkEvery, ...
     NameTable members_, getters_, setters_; // the method tables only under JavaBeans names

@@ -145,6 +145,20 @@ TEST(CheckSource, ItemNamesJavaRefuses) {
          Sjis("nt\tA\tint"),
          {{1, 1, "パラメタ名「int」はJavaの予約語のため、名前に使えません"}},
          [](GenerationSettings& s) { s.ParamPrefix = "i"; }},
+        {"prefix and suffix around a keyword, and names beside it",
+         Sjis("ackag\tA\tint\r\nackage\tB\tint\r\nackg\tC\tint\r\nublic\tD\tint"),
+         {{1, 1, "パラメタ名「package」はJavaの予約語のため、名前に使えません"}},
+         [](GenerationSettings& s) {
+             s.ParamPrefix = "p";
+             s.ParamSuffix = "e";
+         }},
+        {"a suffix that makes a literal",
+         Sjis("nul\tA\tint\r\nnull_\tB\tint"),
+         {{1, 1, "パラメタ名「null」はJavaのリテラルのため、名前に使えません"}},
+         [](GenerationSettings& s) {
+             s.ParamPrefix.clear();
+             s.ParamSuffix = "l";
+         }},
     });
 }
 
