@@ -331,53 +331,64 @@ struct RunEnd {
 // Each character's UTF-8 ready to store: one number that, stored as memory holds it, writes its
 // bytes and then their count (0: no character), which the next character writes over. Looked up and
 // stored whole, a character costs the converter a load and a store instead of a decoding and an
-// encoding.
+// encoding. Made at compile time from the conversion tables, so no program start pays for them.
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
-std::uint32_t PackUtf8(char32_t cp) {
+constexpr std::uint32_t PackUtf8(char32_t cp) {
     if (cp == kNoChar || cp >= 0x10000)
         return 0; // the table holds no code point past U+FFFF
-    unsigned char b[4] = {};
-    const auto len =
-        static_cast<std::uint32_t>(PutUtf8(reinterpret_cast<char*>(b), cp) - reinterpret_cast<char*>(b));
-    return kLittleEndian ? b[0] | b[1] << 8 | b[2] << 16 | len << 24
-                         : b[0] << 24 | b[1] << 16 | b[2] << 8 | len;
+    std::uint32_t b0 = 0, b1 = 0, b2 = 0, len = 0;
+    if (cp < 0x80) {
+        b0 = cp;
+        len = 1;
+    } else if (cp < 0x800) {
+        b0 = 0xC0 | cp >> 6;
+        b1 = 0x80 | (cp & 0x3F);
+        len = 2;
+    } else {
+        b0 = 0xE0 | cp >> 12;
+        b1 = 0x80 | (cp >> 6 & 0x3F);
+        b2 = 0x80 | (cp & 0x3F);
+        len = 3;
+    }
+    return kLittleEndian ? b0 | b1 << 8 | b2 << 16 | len << 24 : b0 << 24 | b1 << 16 | b2 << 8 | len;
 }
 
 constexpr std::size_t PackedLength(std::uint32_t packed) {
     return kLittleEndian ? packed >> 24 : packed & 0xFF;
 }
 
+constexpr std::size_t CountLeadBytes() {
+    std::size_t n = 0;
+    for (unsigned b = 0; b < 256; ++b)
+        n += IsLeadByte(static_cast<unsigned char>(b)) ? 1 : 0;
+    return n;
+}
+
 struct Utf8Tables {
     std::array<std::uint32_t, 256> single{};
     std::array<std::uint8_t, 256> leadRow{}; // 1 + a lead byte's row in `pairs`; 0 for other bytes
-    std::vector<std::uint32_t> pairs;        // (row << 8 | trail); row 0 is never used
-    std::uint32_t replacement = 0;           // U+FFFD
+    std::array<std::uint32_t, (CountLeadBytes() + 1) << 8> pairs{}; // (row << 8 | trail); row 0 unused
+    std::uint32_t replacement = PackUtf8(0xFFFD);
 };
 
-const Utf8Tables& GetUtf8Tables() {
-    static const Utf8Tables tables = [] {
-        const Tables& t = GetTables();
-        Utf8Tables u;
-        for (std::size_t b = 0; b < 256; ++b)
-            u.single[b] = PackUtf8(t.single[b]);
-        std::size_t rows = 1;
-        for (std::size_t lead = 0; lead < 256; ++lead)
-            if (IsLeadByte(static_cast<unsigned char>(lead)))
-                u.leadRow[lead] = static_cast<std::uint8_t>(rows++);
-        u.pairs.assign(rows << 8, 0);
-        for (std::size_t lead = 0; lead < 256; ++lead) {
-            if (u.leadRow[lead] == 0)
-                continue;
-            for (std::size_t trail = 0; trail < 256; ++trail)
-                u.pairs[static_cast<std::size_t>(u.leadRow[lead]) << 8 | trail] =
-                    PackUtf8(t.dbcs[lead << 8 | trail]);
-        }
-        u.replacement = PackUtf8(0xFFFD);
-        return u;
-    }();
-    return tables;
+constexpr Utf8Tables MakeUtf8Tables() {
+    Utf8Tables u;
+    for (std::size_t b = 0; b < 256; ++b)
+        u.single[b] = PackUtf8(generated::kSingle[b]);
+    std::size_t rows = 1;
+    for (std::size_t lead = 0; lead < 256; ++lead) {
+        if (!IsLeadByte(static_cast<unsigned char>(lead)))
+            continue;
+        u.leadRow[lead] = static_cast<std::uint8_t>(rows);
+        for (std::size_t trail = 0; trail < 256; ++trail)
+            u.pairs[rows << 8 | trail] = PackUtf8(generated::kDbcs[lead << 8 | trail]);
+        ++rows;
+    }
+    return u;
 }
+
+constexpr Utf8Tables kUtf8Tables = MakeUtf8Tables();
 
 // Converts the characters of `bytes` that start in [from, limit) to UTF-8 at `d`, advancing it. A
 // double-byte character that starts at limit - 1 is converted whole (its second byte is read from
@@ -388,7 +399,7 @@ const Utf8Tables& GetUtf8Tables() {
 template <bool Strict>
 RunEnd ConvertToUtf8(std::string_view bytes, std::size_t from, std::size_t limit, char*& out) {
     // Kept in locals: stores through a char pointer could otherwise be any of them.
-    const Utf8Tables& u = GetUtf8Tables();
+    const Utf8Tables& u = kUtf8Tables;
     const std::uint32_t* const single = u.single.data();
     const std::uint8_t* const leadRow = u.leadRow.data();
     const std::uint32_t* const pairs = u.pairs.data();
