@@ -93,7 +93,7 @@ void BM_EngineVsMemcpy(benchmark::State& state) {
     GenerateSource(compiled, input, out);
     const std::string source = out.memMember + out.memConstructor + out.memGetSet;
     std::string target(source.size(), '\0');
-    std::vector<double> engine, copy;
+    std::vector<double> engine, copy, paired;
     for (auto _ : state) {
         const double t0 = CpuSeconds();
         GenerateSource(compiled, input, out);
@@ -105,6 +105,7 @@ void BM_EngineVsMemcpy(benchmark::State& state) {
         const double t2 = CpuSeconds();
         engine.push_back(t1 - t0);
         copy.push_back(t2 - t1);
+        paired.push_back((t1 - t0) / (t2 - t1));
     }
     const double bytes = static_cast<double>(source.size());
     const double e = Median(engine), c = Median(copy);
@@ -112,6 +113,9 @@ void BM_EngineVsMemcpy(benchmark::State& state) {
     state.counters["engine_GB/cpu_s"] = bytes / e / 1e9;
     state.counters["memcpy_GB/cpu_s"] = bytes / c / 1e9;
     state.counters["engine/memcpy_time"] = e / c;
+    // The ratio within each iteration, where both saw the same load on a shared machine, then its
+    // median: steadier than the ratio of the two medians when the load changes during the run.
+    state.counters["engine/memcpy_paired"] = Median(paired);
     state.SetBytesProcessed(static_cast<int64_t>(source.size()) * state.iterations());
 }
 BENCHMARK(BM_EngineVsMemcpy)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);

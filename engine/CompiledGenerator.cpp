@@ -754,7 +754,8 @@ inline std::uint32_t NotationType(const Impl& impl, std::string_view notation, b
                 std::uint64_t word;
                 std::memcpy(&word, notation.data(), 8);
                 const std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-                same = same && (word & mask) == slot.head;
+                const bool headSame = (word & mask) == slot.head;
+                same = same & headSame;
             } else {
                 same = same && SameBytes(slot.text.data(), notation.data(), n);
             }
@@ -771,7 +772,8 @@ inline std::uint32_t NotationType(const Impl& impl, std::string_view notation, b
 // `marks`: the marks the row scanner saw in the item name and the description (kStarOrSlash in
 // either, kBracket in the item name), a superset of what CommentValueMayBeEscaped and the '[' of a
 // keyword would find in them.
-bool FinishRow(const Impl& impl, const Pieces& pieces, std::uint8_t marks, Row& row) {
+[[gnu::always_inline]] inline bool FinishRow(const Impl& impl, const Pieces& pieces, std::uint8_t marks,
+                                             Row& row) {
     const std::string_view item = pieces.Get(RoleItem), desc = pieces.Get(RoleDesc);
     if (item.empty())
         return false;
