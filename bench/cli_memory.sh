@@ -18,18 +18,24 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The realistic mix, as the engine benchmark makes it: Japanese descriptions, types in and out of
-# the type table, and every few rows an empty cell or a cell beyond the column order.
-make_rows() { # rows file
-  awk -v n="$1" 'BEGIN {
+# the type table, and every few rows an empty cell or a cell beyond the column order. With "clean",
+# rows the checks find nothing in: three cells each, every type in the type table.
+make_rows() { # rows file [clean]
+  awk -v n="$1" -v clean="${3:-}" 'BEGIN {
     split("userId userName address telNo birthDay mailAddress count amount createdAt updatedBy status remarks", names, " ")
     split("利用者ID 利用者名 住所 電話番号 生年月日 メールアドレス 件数 金額（税込） 作成日時 更新者 状態区分 備考", descs, " ")
     split("String int boolean Long Double List Integer 文字 数値 Date short Vector", types, " ")
+    split("String int boolean Long Double List Integer short", known, " ")
     srand(42)
     for (i = 0; i < n; i++) {
-      name = names[int(rand() * 12) + 1] i; desc = descs[int(rand() * 12) + 1]; type = types[int(rand() * 12) + 1]
-      if (i % 4 == 1) printf "%s\t%s\t%s\t備考欄\r\n", name, desc, type
-      else if (i % 4 == 3) printf "%s\t\t%s\t%s\r\n", name, desc, type
-      else printf "%s\t%s\t%s\r\n", name, desc, type
+      name = names[int(rand() * 12) + 1] i; desc = descs[int(rand() * 12) + 1]
+      if (clean) printf "%s\t%s\t%s\r\n", name, desc, known[int(rand() * 8) + 1]
+      else {
+        type = types[int(rand() * 12) + 1]
+        if (i % 4 == 1) printf "%s\t%s\t%s\t備考欄\r\n", name, desc, type
+        else if (i % 4 == 3) printf "%s\t\t%s\t%s\r\n", name, desc, type
+        else printf "%s\t%s\t%s\r\n", name, desc, type
+      }
     }
   }' > "$2"
 }
@@ -39,18 +45,6 @@ engine_rate() {
   "$bench" --benchmark_filter=BM_EngineVsMemcpy --benchmark_format=csv 2>/dev/null |
     awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i ~ /engine_GB\/cpu_s/) col = i }
              NR == 2 && col { print $col }'
-}
-
-# Rows the checks find nothing in: three cells each, every type in the type table.
-make_clean_rows() { # rows file
-  awk -v n="$1" 'BEGIN {
-    split("userId userName address telNo birthDay mailAddress count amount createdAt updatedBy status remarks", names, " ")
-    split("利用者ID 利用者名 住所 電話番号 生年月日 メールアドレス 件数 金額（税込） 作成日時 更新者 状態区分 備考", descs, " ")
-    split("String int boolean Long Double List Integer short", types, " ")
-    srand(42)
-    for (i = 0; i < n; i++)
-      printf "%s%d\t%s\t%s\r\n", names[int(rand() * 12) + 1], i, descs[int(rand() * 12) + 1], types[int(rand() * 8) + 1]
-  }' > "$2"
 }
 
 # Runs one measurement and prints its line. Standard error (the checks' findings on the mix) goes
@@ -101,7 +95,7 @@ for rows in 1000 10000 100000 1000000; do
   measure "$rows rows, cp932, --block all" "$work/rows.cp932.tsv" --encoding cp932
 done
 
-make_clean_rows 1000000 "$work/rows.tsv"
+make_rows 1000000 "$work/rows.tsv" clean
 measure "1000000 clean rows, --block all" "$work/rows.tsv" --block all
 
 # About 100 MB of rows: 2,400,000 rows of the mix.

@@ -249,6 +249,50 @@ void DescribeUnconvertible(std::string_view utf8, std::size_t at, char32_t cp, s
     }
 }
 
+#if defined(__SSE2__)
+constexpr std::size_t kAsciiBlock = 16;
+#else
+constexpr std::size_t kAsciiBlock = 8;
+#endif
+
+// Copies the run of ASCII at s + i a block at a time, each block stored whole and the output moved
+// on by the part of it that is ASCII, so the output needs room for a block past what it keeps.
+// Stops at the first byte with its high bit set or when less than a block is left before limit.
+inline void CopyAsciiBlocks(const char* s, std::size_t& i, std::size_t limit, char*& d) {
+#if defined(__SSE2__)
+    while (i + 16 <= limit) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), x);
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
+        if (high != 0) {
+            const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+            i += ascii;
+            d += ascii;
+            break;
+        }
+        i += 16;
+        d += 16;
+    }
+#else
+    while (i + 8 <= limit) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        std::memcpy(d, &word, 8);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            // Little- or big-endian, the first byte in memory with its high bit set.
+            std::size_t ascii = 0;
+            while ((static_cast<unsigned char>(s[i + ascii]) & 0x80) == 0)
+                ++ascii;
+            i += ascii;
+            d += ascii;
+            break;
+        }
+        i += 8;
+        d += 8;
+    }
+#endif
+}
+
 } // namespace
 
 bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, std::size_t firstLine) {
@@ -264,28 +308,12 @@ bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, s
     std::size_t i = 0;
     while (i < n) {
         // Runs of ASCII are copied as they are, a block at a time: names, types and layout.
-#if defined(__SSE2__)
-        while (i + 16 <= n) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), x);
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
-            if (high != 0) {
-                const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
-                i += ascii;
-                d += ascii;
-                break;
-            }
-            i += 16;
-            d += 16;
-        }
-#endif
+        CopyAsciiBlocks(s, i, n, d);
         while (i < n) {
             const auto b = static_cast<unsigned char>(s[i]);
             if (b < 0x80) {
-#if defined(__SSE2__)
-                if (i + 16 <= n)
+                if (i + kAsciiBlock <= n)
                     break; // back to the blocks
-#endif
                 *d++ = static_cast<char>(b);
                 ++i;
                 continue;
@@ -410,38 +438,7 @@ RunEnd ConvertToUtf8(std::string_view bytes, std::size_t from, std::size_t limit
     while (i < limit) {
         // Generated source is mostly ASCII: runs of it are copied a block at a time, each block
         // stored whole and the output moved on by the part of it that is ASCII.
-#if defined(__SSE2__)
-        while (i + 16 <= limit) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), x);
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
-            if (high != 0) {
-                const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
-                i += ascii;
-                d += ascii;
-                break;
-            }
-            i += 16;
-            d += 16;
-        }
-#else
-        while (i + 8 <= limit) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            std::memcpy(d, &word, 8);
-            if ((word & 0x8080808080808080ULL) != 0) {
-                // Little- or big-endian, the first byte in memory with its high bit set.
-                std::size_t ascii = 0;
-                while ((static_cast<unsigned char>(s[i + ascii]) & 0x80) == 0)
-                    ++ascii;
-                i += ascii;
-                d += ascii;
-                break;
-            }
-            i += 8;
-            d += 8;
-        }
-#endif
+        CopyAsciiBlocks(s, i, limit, d);
         // The characters up to the next ASCII run, one at a time. A lead byte before the last
         // byte of the text has its second byte behind it; one at the very end is a character of
         // its own, which the single-byte table leaves empty.
@@ -454,7 +451,7 @@ RunEnd ConvertToUtf8(std::string_view bytes, std::size_t from, std::size_t limit
                 packed = pairs[row << 8 | static_cast<unsigned char>(s[i + 1])];
                 len = 2;
             } else {
-                if (b < 0x80 && i + 16 <= limit)
+                if (b < 0x80 && i + kAsciiBlock <= limit)
                     break; // back to the blocks
                 packed = single[b];
                 len = 1;
