@@ -576,7 +576,7 @@ SourceChecker::FindNotation(std::string_view notation, const char* end) const {
 std::string_view SourceChecker::TypeOf(const Fields& fields) const {
     if (typePos_ == kNoColumn)
         return placeholderType_;
-    const KnownNotation* known = FindNotation(fields.type().found ? fields.type().text : std::string_view());
+    const KnownNotation* known = FindNotation(fields.Type().found ? fields.Type().text : std::string_view());
     return known != nullptr ? known->type : unknownType_;
 }
 
@@ -628,10 +628,14 @@ void SourceChecker::Add(std::string_view part) {
         else if (!line.empty())
             CheckRow(line, fields);
         fields.count = 0;
-        fields.item().found = fields.type().found = fields.desc().found = false;
+        fields.Item().found = fields.Type().found = fields.Desc().found = false;
         if (at >= size)
             break;
-        lineStart = cellStart = at + ((data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') ? 2 : 1);
+        const bool crLf = data[at] == '\r' && at + 1 < size && data[at + 1] == '\n';
+        // The LF of a CR LF in the same block is the next stop: passed over here.
+        if (crLf && at + 1 < block + 64)
+            stops &= stops - 1;
+        lineStart = cellStart = at + (crLf ? 2 : 1);
     }
 }
 
@@ -752,16 +756,16 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     if (fields.count != expected && itemPos_ != kNoColumn) {
         FindingRecord& r = Report(Kind::FieldCount, 1);
         r.number = static_cast<std::uint32_t>(fields.count);
-        r.itemFound = fields.item().found;
+        r.itemFound = fields.Item().found;
     }
-    if (!fields.item().found)
+    if (!fields.Item().found)
         return;
 
-    const std::string_view itemName = fields.item().text;
+    const std::string_view itemName = fields.Item().text;
     // The member's slot is random in a table of every name: asked for now, used after the rest.
     const NameScan scan = ScanName(itemName);
     members_.Prefetch(scan.hash);
-    const int itemColumn = fields.item().offset == 0 ? 1 : ColumnOf(line, fields.item().offset);
+    const int itemColumn = fields.Item().offset == 0 ? 1 : ColumnOf(line, fields.Item().offset);
 
     // The type: a notation the table lacks falls to "その他", a missing one or a row without a Java
     // type to the placeholder "[データ型]"; neither compiles as the sheet meant.
@@ -773,15 +777,15 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
             Report(Kind::NoTypeColumn, 1).type = typeIndex;
         }
     } else {
-        const std::string_view notation = fields.type().found ? fields.type().text : std::string_view();
+        const std::string_view notation = fields.Type().found ? fields.Type().text : std::string_view();
         const KnownNotation* known = FindNotation(notation, readEnd_);
         dataType = known != nullptr ? known->type : unknownType_;
         typeIndex = known != nullptr ? known->typeIndex : kUnknownType;
-        if (!fields.type().found) {
+        if (!fields.Type().found) {
             Report(Kind::NoType, 1).type = typeIndex;
         } else if (known == nullptr || known->placeholder) {
             Report(known == nullptr ? Kind::UnknownType : Kind::EmptyJavaType,
-                   ColumnOf(line, fields.type().offset), notation)
+                   ColumnOf(line, fields.Type().offset), notation)
                 .type = typeIndex;
         }
     }
@@ -796,7 +800,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     // kind, the get method with Object's. Methods of a repeated member clash with it anyway. Under
     // names as written a method name repeats exactly when its member does.
     const auto [memberLine, newMember] = members_.Insert(
-        scan.hash, line_, [&](int earlier) { return FieldsOfLine(earlier).item().text == itemName; });
+        scan.hash, line_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
     if (!newMember) {
         FindingRecord& r = Report(Kind::MemberRepeated, itemColumn, itemName);
         r.number = static_cast<std::uint32_t>(memberLine);
@@ -814,7 +818,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
         const bool is = dataType == "boolean";
         const auto [getterLine, newGetter] = getters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
             const Fields fieldsThen = FieldsOfLine(earlier);
-            return SameMethod(fieldsThen.item().text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
+            return SameMethod(fieldsThen.Item().text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
         });
         if (!newGetter && newMember) {
             FindingRecord& r = Report(Kind::GetterRepeated, itemColumn, itemName);
@@ -830,7 +834,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     }
     if (beans_) {
         const auto [setterLine, newSetter] = setters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
-            return SameMethod(FieldsOfLine(earlier).item().text, itemName);
+            return SameMethod(FieldsOfLine(earlier).Item().text, itemName);
         });
         if (!newSetter && newMember) {
             FindingRecord& r = Report(Kind::SetterRepeated, itemColumn, itemName);
@@ -838,8 +842,8 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
         }
     }
 
-    if (fields.desc().found && HoldsCommentEnd(fields.desc().text, readEnd_))
-        Report(Kind::CommentEnd, ColumnOf(line, fields.desc().offset), fields.desc().text);
+    if (fields.Desc().found && HoldsCommentEnd(fields.Desc().text, readEnd_))
+        Report(Kind::CommentEnd, ColumnOf(line, fields.Desc().offset), fields.Desc().text);
 
     // In column order, the order of finding kept among equals; a row has few findings.
     for (std::size_t i = firstFinding + 1; i < records_.size(); ++i)

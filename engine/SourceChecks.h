@@ -102,12 +102,12 @@ class SourceChecker {
     struct Fields {
         std::size_t count = 0;
         std::array<Piece, 4> pieces; // by role: none (a cell without one), item, type, description
-        Piece& item() { return pieces[kItemRole]; }
-        Piece& type() { return pieces[kTypeRole]; }
-        Piece& desc() { return pieces[kDescRole]; }
-        const Piece& item() const { return pieces[kItemRole]; }
-        const Piece& type() const { return pieces[kTypeRole]; }
-        const Piece& desc() const { return pieces[kDescRole]; }
+        Piece& Item() { return pieces[kItemRole]; }
+        Piece& Type() { return pieces[kTypeRole]; }
+        Piece& Desc() { return pieces[kDescRole]; }
+        const Piece& Item() const { return pieces[kItemRole]; }
+        const Piece& Type() const { return pieces[kTypeRole]; }
+        const Piece& Desc() const { return pieces[kDescRole]; }
     };
     struct KnownNotation {
         std::string_view notation, type; // views into the settings
