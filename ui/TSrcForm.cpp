@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -18,7 +19,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -184,6 +184,10 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     lstFindings->setAccessibleName(QStringLiteral("指摘事項"));
     lstFindings->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFindings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // An entry's width is measured by laying out its text: ten thousand findings held the window's
+    // first paint for a quarter of a second. A batch at a time between events, the window paints
+    // at once and stays responsive while the list's scroll range grows to its widest entry.
+    lstFindings->setLayoutMode(QListView::Batched);
     lblFindings->setBuddy(lstFindings);
     findings->addWidget(lblFindings);
     findings->addWidget(lstFindings);
@@ -203,15 +207,22 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
 void TSrcForm::SetFindings(const std::vector<pelmora::Finding>& findings) {
     lstFindings->clear();
+    QStringList entries;
+    entries.reserve(static_cast<qsizetype>(findings.size()));
     for (const pelmora::Finding& finding : findings) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1行目 %2文字目：%3")
-                                             .arg(finding.Line)
-                                             .arg(finding.Column)
-                                             .arg(ui::FromCp932(finding.Message)),
-                                         lstFindings);
-        item->setData(Qt::UserRole, finding.Line);
+        entries << QStringLiteral("%1行目 %2文字目：%3")
+                       .arg(finding.Line)
+                       .arg(finding.Column)
+                       .arg(ui::FromCp932(finding.Message));
+    }
+    // All in one insertion: an item added on its own costs the list a row insertion, and ten
+    // thousand findings made that most of the time the window took to show.
+    lstFindings->addItems(entries);
+    for (int i = 0; i < lstFindings->count(); ++i) {
+        QListWidgetItem* item = lstFindings->item(i);
+        item->setData(Qt::UserRole, findings[static_cast<std::size_t>(i)].Line);
         // A long message runs past the list's width: the whole entry shows as its tip.
-        item->setToolTip(item->text());
+        item->setToolTip(entries[i]);
     }
     lblFindings->setText(QStringLiteral("指摘事項(&F)（%1件）").arg(findings.size()));
     if (findings.empty()) {
@@ -312,10 +323,10 @@ QWidget* TSrcForm::BuildClassPage() {
     return pnlClass;
 }
 
-void TSrcForm::SetClassParts(const pelmora::GenerationSettings& settings,
-                             const pelmora::GeneratedSource& blocks, std::vector<std::string> imports) {
+void TSrcForm::SetClassParts(const pelmora::GenerationSettings& settings, pelmora::GeneratedSource blocks,
+                             std::vector<std::string> imports) {
     m_settings = settings;
-    m_blocks = blocks;
+    m_blocks = std::move(blocks);
     m_imports = std::move(imports);
     const QSignalBlocker nameBlock(edtClassName), packageBlock(edtPackage);
     edtClassName->setText(ui::FromCp932(settings.ClassName));
@@ -516,31 +527,64 @@ QString TSrcForm::BlockText(const std::string& bytes) {
     return text;
 }
 
-void TSrcForm::AppendBlocks(const std::string& member, const std::string& constructor,
-                            const std::string& getSet) {
-    AppendTexts(BlockText(member), BlockText(constructor), BlockText(getSet));
+std::unique_ptr<QTextDocument> TSrcForm::BlockDocument(const std::string& bytes) {
+    auto document = std::make_unique<QTextDocument>();
+    // No layout yet: the area gives it one when it takes the document, on the window's thread.
+    document->setPlainText(BlockText(bytes));
+    document->setModified(false);
+    return document;
 }
 
-void TSrcForm::AppendTexts(QString member, QString constructor, QString getSet) {
-    const std::pair<QPlainTextEdit*, QString*> blocks[] = {
+void TSrcForm::AppendBlocks(const std::string& member, const std::string& constructor,
+                            const std::string& getSet) {
+    auto make = [](const std::string& bytes) { return bytes.empty() ? nullptr : BlockDocument(bytes); };
+    AppendDocuments(make(member), make(constructor), make(getSet));
+}
+
+namespace {
+
+// The area shows `document` in place of its own, looking as its own did: the font, tab stops and
+// wrapping live in the document, not in the area.
+void AdoptDocument(QPlainTextEdit* area, std::unique_ptr<QTextDocument> document) {
+    QTextDocument* old = area->document();
+    document->setDefaultFont(old->defaultFont());
+    document->setDefaultTextOption(old->defaultTextOption());
+    document->setDocumentMargin(old->documentMargin());
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    document->setParent(area);
+    // The area's first document belongs to its text control, which deletes it when it takes
+    // another; one taken before (the user emptied the area) is the area's to delete.
+    const bool adoptedBefore = old->parent() == area;
+    area->setDocument(document.release());
+    if (adoptedBefore) {
+        delete old;
+    }
+}
+
+} // namespace
+
+void TSrcForm::AppendDocuments(std::unique_ptr<QTextDocument> member,
+                               std::unique_ptr<QTextDocument> constructor,
+                               std::unique_ptr<QTextDocument> getSet) {
+    const std::pair<QPlainTextEdit*, std::unique_ptr<QTextDocument>*> blocks[] = {
         {memMember, &member}, {memConstructor, &constructor}, {memGetSet, &getSet}};
     for (const auto& [area, block] : blocks) {
-        if (block->isEmpty()) {
+        if (!*block || (*block)->isEmpty()) {
             continue;
         }
-        QString text = std::move(*block);
-        if (!area->document()->isEmpty()) {
-            // An appended entry starts on a line of its own.
-            const QString current = AreaText(area);
-            if (!current.endsWith(QLatin1Char('\n'))) {
-                text.prepend(QChar(QChar::ParagraphSeparator));
-            }
-            QTextCursor cursor(area->document());
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(text);
-        } else {
-            area->setPlainText(text);
+        if (area->document()->isEmpty()) {
+            AdoptDocument(area, std::move(*block));
+            continue;
         }
+        QString text = (*block)->toRawText();
+        // An appended entry starts on a line of its own.
+        const QString current = AreaText(area);
+        if (!current.endsWith(QLatin1Char('\n'))) {
+            text.prepend(QChar(QChar::ParagraphSeparator));
+        }
+        QTextCursor cursor(area->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
     }
 }
 

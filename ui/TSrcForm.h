@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QString>
+#include <QTextDocument>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,7 +78,7 @@ class TSrcForm : public QWidget {
 
     // What the class page builds from: the run's settings (class template, brace style, the class
     // name and package last used), its blocks and the imports its data types need.
-    void SetClassParts(const pelmora::GenerationSettings& settings, const pelmora::GeneratedSource& blocks,
+    void SetClassParts(const pelmora::GenerationSettings& settings, pelmora::GeneratedSource blocks,
                        std::vector<std::string> imports);
 
     // The page's class as it stands, or empty with the reason shown in lblClassStatus.
@@ -84,10 +86,16 @@ class TSrcForm : public QWidget {
 
     // Appends each block (code page 932 bytes, entries ended by CR LF) to its area in one go.
     void AppendBlocks(const std::string& member, const std::string& constructor, const std::string& getSet);
-    // The same with each block's text already made by BlockText.
-    void AppendTexts(QString member, QString constructor, QString getSet);
-    // The text an area shows for a block's bytes. It touches no widget: a worker thread makes the
-    // texts of a large result, so that the window only has to take them.
+    // The same with each block's document already made by BlockDocument. An empty area takes the
+    // document itself, which costs the window next to nothing whatever its size; an area that
+    // already holds text gets the document's text appended. Null documents are skipped.
+    void AppendDocuments(std::unique_ptr<QTextDocument> member, std::unique_ptr<QTextDocument> constructor,
+                         std::unique_ptr<QTextDocument> getSet);
+    // The document an area shows for a block's bytes. It touches no widget: a worker thread makes
+    // the documents of a large result, since filling a text document with tens of megabytes is
+    // most of the work of showing it, and then moves them to the window's thread.
+    static std::unique_ptr<QTextDocument> BlockDocument(const std::string& bytes);
+    // The text an area shows for a block's bytes.
     static QString BlockText(const std::string& bytes);
 
     // Lists the findings of the run's rows, or hides the list when there are none. The window grows

@@ -1,18 +1,25 @@
 // The generated-source window's copy commands against the clipboard.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -219,6 +226,98 @@ class TestSrcForm : public QObject {
         form.AppendBlocks("", "\ta = 0;", "");
         form.AppendBlocks("", "\tb = 0;\r\n", "");
         QCOMPARE(TSrcForm::AreaText(form.memConstructor), QStringLiteral("\ta = 0;\n\tb = 0;\n"));
+    }
+
+    // A large result's documents are filled on a worker thread and taken whole by the areas: such
+    // an area must read, look and edit like one given its text the plain way.
+    void areasTakeDocumentsMadeOnAnyThread_data() {
+        QTest::addColumn<bool>("onWorker");
+        QTest::newRow("made on the window's thread") << false;
+        QTest::newRow("made on a worker thread") << true;
+    }
+    void areasTakeDocumentsMadeOnAnyThread() {
+        QFETCH(bool, onWorker);
+        std::string bytes;
+        QString expected;
+        for (int i = 0; i < 40; ++i) {
+            bytes += "\tprivate String\tx" + std::to_string(i) + ";\t// \x8f\x5a\x8f\x8a\r\n";
+            expected += QStringLiteral("\tprivate String\tx%1;\t// 住所\n").arg(i);
+        }
+        std::unique_ptr<QTextDocument> document;
+        if (onWorker) {
+            std::unique_ptr<QThread> worker(QThread::create([&] {
+                document = TSrcForm::BlockDocument(bytes);
+                document->moveToThread(QCoreApplication::instance()->thread());
+            }));
+            worker->start();
+            QVERIFY(worker->wait(10000));
+        } else {
+            document = TSrcForm::BlockDocument(bytes);
+        }
+        QWidget owner;
+        TSrcForm form(&owner);
+        form.AppendDocuments(std::move(document), nullptr, nullptr);
+        // The area beside it, as wide, given the same text itself.
+        form.memConstructor->setPlainText(TSrcForm::BlockText(bytes));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QCOMPARE(TSrcForm::AreaText(form.memMember), expected);
+        QTextDocument* taken = form.memMember->document();
+        const QTextDocument* plain = form.memConstructor->document();
+        QCOMPARE(taken->thread(), form.thread());
+        QCOMPARE(taken->defaultFont(), form.memMember->font());
+        QCOMPARE(taken->defaultTextOption().tabStopDistance(), plain->defaultTextOption().tabStopDistance());
+        QCOMPARE(taken->defaultTextOption().wrapMode(), plain->defaultTextOption().wrapMode());
+        QCOMPARE(taken->documentMargin(), plain->documentMargin());
+        // Laid out alike: the tab stops, font and wrapping give every line the same place.
+        QCOMPARE(taken->documentLayout()->documentSize().height(),
+                 plain->documentLayout()->documentSize().height());
+        const QTextBlock last = taken->lastBlock().previous();
+        QCOMPARE(taken->documentLayout()->blockBoundingRect(last),
+                 plain->documentLayout()->blockBoundingRect(plain->findBlockByNumber(last.blockNumber())));
+
+        // Typing and undoing work as in the area's own document.
+        form.memMember->setFocus();
+        QTest::keyClicks(form.memMember, QStringLiteral("abc"));
+        QCOMPARE(TSrcForm::AreaText(form.memMember), QStringLiteral("abc") + expected);
+        form.memMember->undo();
+        QCOMPARE(TSrcForm::AreaText(form.memMember), expected);
+
+        // An area the user emptied takes the next document whole, and the one it held goes.
+        const QPointer<QTextDocument> first = taken;
+        form.memMember->selectAll();
+        form.memMember->textCursor().removeSelectedText();
+        form.AppendBlocks("\tb;\r\n", "", "");
+        QVERIFY(first.isNull());
+        QCOMPARE(TSrcForm::AreaText(form.memMember), QStringLiteral("\tb;\n"));
+        QCOMPARE(form.memMember->document()->defaultFont(), form.memMember->font());
+    }
+
+    // Thousands of findings are laid out a batch at a time once the window shows; in the end every
+    // entry can be reached and read whole.
+    void everyFindingOfALongListCanBeReachedWhole() {
+        std::vector<pelmora::Finding> findings;
+        for (int line = 1; line <= 3000; ++line) {
+            findings.push_back({line, 1, "short"});
+        }
+        findings[2000].Message = std::string(150, 'x') + "end";
+        QWidget owner;
+        TSrcForm form(&owner);
+        form.SetFindings(findings);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QListWidget* list = form.lstFindings;
+        QCOMPARE(list->count(), 3000);
+        QListWidgetItem* longest = list->item(2000);
+        QCOMPARE(longest->data(Qt::UserRole).toInt(), 2001);
+        QCOMPARE(longest->toolTip(), longest->text());
+        QVERIFY(longest->text().endsWith(QStringLiteral("xend")));
+        const int width = list->fontMetrics().horizontalAdvance(longest->text());
+        QTRY_VERIFY(list->horizontalScrollBar()->maximum() + list->viewport()->width() >= width);
+        list->scrollToItem(longest);
+        QTRY_VERIFY(list->visualItemRect(longest).top() >= 0 &&
+                    list->visualItemRect(longest).bottom() < list->viewport()->height());
     }
 
     void emptyAreasLeaveTheClipboardAsItWas() {
