@@ -6,7 +6,9 @@
 # Figures only: nothing here fails on a number.
 #
 # The user and system CPU seconds are printed apart: the system's include the kernel's copy of the
-# output into the page cache, which a consumer on a pipe does not pay.
+# output into the page cache, which a consumer on a pipe does not pay. Each line gives the share of
+# the engine's throughput for user and system time together and for user time alone; the runs of a
+# million rows are measured again writing to /dev/null, where the kernel copies nothing.
 #
 #   bench/cli_memory.sh [BUILD_DIR]      (default build/bench; build it with the bench preset)
 set -euo pipefail
@@ -49,15 +51,16 @@ engine_rate() {
 
 # Runs one measurement and prints its line. Standard error (the checks' findings on the mix) goes
 # to a file, as a build log would take it; its lines are counted.
+# With OUT=/dev/null the output goes there, and its size is taken from the run to a file before.
 measure() { # label input args... (an input "-" FILE reads FILE through standard input)
-  local label=$1 input=$2
+  local label=$1 input=$2 out=${OUT:-$work/out}
   shift 2
   if [ "$input" = - ]; then
     input=$1
     shift
-    /usr/bin/time -v -o "$work/time" "$gen" "$@" - < "$input" > "$work/out" 2> "$work/err"
+    /usr/bin/time -v -o "$work/time" "$gen" "$@" - < "$input" > "$out" 2> "$work/err"
   else
-    /usr/bin/time -v -o "$work/time" "$gen" "$@" "$input" > "$work/out" 2> "$work/err"
+    /usr/bin/time -v -o "$work/time" "$gen" "$@" "$input" > "$out" 2> "$work/err"
   fi
   local in_bytes out_bytes rss_kb user sys findings
   in_bytes=$(stat -c %s "$input")
@@ -72,7 +75,8 @@ measure() { # label input args... (an input "-" FILE reads FILE through standard
     rate = o / cpu / 1e9
     printf "%-34s in %6.1f MB  out %6.1f MB  peak %6.1f MB  peak-in %6.1f MB  findings %7d  cpu %5.2f+%4.2f s  %6.3f GB/cpu_s",
       l, i / 1e6, o / 1e6, r * 1024 / 1e6, (r * 1024 - i) / 1e6, f, u, s, rate
-    if (e > 0) printf "  %4.2f of the engine", rate / e
+    user = u < 0.01 ? 0.01 : u
+    if (e > 0) printf "  %4.2f of the engine (user time alone %4.2f)", rate / e, o / user / 1e9 / e
     printf "\n"
   }'
 }
@@ -90,6 +94,9 @@ for rows in 1000 10000 100000 1000000; do
   make_rows "$rows" "$work/rows.tsv"
   for block in all member constructor getset; do
     measure "$rows rows, --block $block" "$work/rows.tsv" --block "$block"
+    if [ "$rows" = 1000000 ] && [ "$block" = all ]; then
+      OUT=/dev/null measure "$rows rows, --block all, /dev/null" "$work/rows.tsv" --block all
+    fi
   done
   iconv -f UTF-8 -t CP932 "$work/rows.tsv" > "$work/rows.cp932.tsv"
   measure "$rows rows, cp932, --block all" "$work/rows.cp932.tsv" --encoding cp932
@@ -97,6 +104,7 @@ done
 
 make_rows 1000000 "$work/rows.tsv" clean
 measure "1000000 clean rows, --block all" "$work/rows.tsv" --block all
+OUT=/dev/null measure "1000000 clean rows, all, /dev/null" "$work/rows.tsv" --block all
 
 # About 100 MB of rows: 2,400,000 rows of the mix.
 make_rows 2400000 "$work/rows.tsv"

@@ -927,10 +927,12 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
 
     // The source is written while it is generated, block after block, each generated from the
-    // kept rows in pieces of about a megabyte, converted and written one piece at a time. Pieces
-    // hold whole entries, so no line break and no character is split between two of them.
+    // kept rows in pieces of about a megabyte and written one piece at a time. Pieces hold whole
+    // entries, so no line break and no character is split between two of them. For UTF-8 output
+    // each part of the rows is made UTF-8 again and the source generated as UTF-8: a part of the
+    // rows is several times smaller than the source it gives.
     const CompiledSettings compiled(settings);
-    std::string buffer, normalized, ends, utf8;
+    std::string buffer, normalized, ends, utf8Rows;
     bool written = true;
     const bool mayBreakAlone = opts.block == Block::All && SettingsMayBreakLinesAlone(settings);
     const BlockSink sink = [&](std::string_view piece) {
@@ -943,24 +945,30 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             ends = WithLineEnds(piece, opts.lineEnds);
             piece = ends;
         }
-        if (!opts.cp932) {
-            // Rows and settings texts both convert, so their joins do. The room is kept from piece
-            // to piece: it is made (and first touched) once.
-            if (utf8.size() < cp932::Utf8Room(piece.size()))
-                utf8.resize(cp932::Utf8Room(piece.size()));
-            const std::size_t n = cp932::ToUtf8Into(piece, utf8.data());
-            if (n == cp932::kNotConverted)
-                return written = false;
-            piece = std::string_view(utf8.data(), n);
-        }
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         return written = static_cast<bool>(out);
     };
     for (BlockKind block : blocks) {
         for (const std::string& part : input.parts) {
-            const StreamResult r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
+            StreamResult r = StreamResult::NotConverted;
+            if (opts.cp932) {
+                r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
+            } else {
+                // The room is kept from part to part: it is made (and first touched) once.
+                if (utf8Rows.size() < cp932::Utf8Room(part.size()))
+                    utf8Rows.resize(cp932::Utf8Room(part.size()));
+                const std::size_t n = cp932::ToUtf8Into(part, utf8Rows.data());
+                if (n != cp932::kNotConverted)
+                    r = GenerateBlockUtf8(compiled, std::string_view(utf8Rows.data(), n), block, buffer,
+                                          kPartBytes, sink);
+            }
             if (r == StreamResult::OutOfMemory) {
                 Complain(err, "out of memory: the generated source is incomplete");
+                return kExitInput;
+            }
+            if (r == StreamResult::NotConverted) {
+                // Rows and settings texts were both found to be code page 932 before generating.
+                Complain(err, "generated text: not code page 932");
                 return kExitInput;
             }
             if (r == StreamResult::Stopped)

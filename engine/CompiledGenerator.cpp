@@ -254,6 +254,10 @@ struct TypeInfo {
     struct Entries {
         Program member, init, getset;
     } entries;
+    // The same programs writing UTF-8, for rows read as UTF-8; false when a literal run of them is
+    // no code page 932.
+    bool utf8Direct = false;
+    Entries utf8Entries;
 };
 
 // What a byte is to the row scanner.
@@ -268,6 +272,30 @@ constexpr std::uint8_t kStarOrSlash = 1, kBracket = 2;
 
 // A piece's meaning by its place in the line.
 enum Role : std::uint8_t { RoleItem, RoleNotation, RoleDesc, RoleIgnored, RoleCount };
+
+// Type resolution: the first row with the notation gives the type; rows are unique here.
+struct NotationTable {
+    struct Notation {
+        std::uint64_t signature; // see Signature: equal texts have equal signatures
+        std::string_view text;
+        std::uint32_t type;
+    };
+    std::vector<Notation> notations;
+    // The notations by signature, when a multiplier spreads their signatures over the table's
+    // slots one to a slot: a row's notation is then found with one look. A slot whose signature
+    // several notations share sends the search through `notations`.
+    struct Slot {
+        std::uint64_t signature = ~std::uint64_t{0}; // no text's: the slot is empty
+        std::uint64_t head = 0;                      // the first 8 bytes, zeros past the end
+        std::string_view text;
+        std::uint32_t type = 0; // otherType when empty
+        bool shared = false;    // several notations have the signature
+    };
+    std::vector<Slot> slots;
+    std::uint64_t multiplier = 0;
+    int shift = 64;
+    std::uint32_t otherType = 0; // "その他": no row has the notation
+};
 
 } // namespace
 
@@ -284,26 +312,10 @@ struct CompiledSettings::Impl {
     std::vector<std::uint8_t> roleOf;
     std::array<std::uint8_t, RoleCount> marksThatMatter{};
 
-    // Type resolution: the first row with the notation gives the type; rows are unique here.
-    struct Notation {
-        std::uint64_t signature; // see Signature: equal texts have equal signatures
-        std::string_view text;
-        std::uint32_t type;
-    };
-    std::vector<Notation> notations;
-    // The notations by signature, when a multiplier spreads their signatures over the table's
-    // slots one to a slot: a row's notation is then found with one look. A slot whose signature
-    // several notations share sends the search through `notations`.
-    struct NotationSlot {
-        std::uint64_t signature = ~std::uint64_t{0}; // no text's: the slot is empty
-        std::uint64_t head = 0;                      // the first 8 bytes, zeros past the end
-        std::string_view text;
-        std::uint32_t type = 0; // otherType when empty
-        bool shared = false;    // several notations have the signature
-    };
-    std::vector<NotationSlot> notationSlots;
-    std::uint64_t slotMultiplier = 0;
-    int slotShift = 64;
+    // Type resolution by the rows' notations in code page 932, and by the same notations in UTF-8
+    // for rows read as UTF-8 (see NotationTable).
+    NotationTable notations, utf8Notations;
+    std::string utf8NotationTexts; // the UTF-8 notations' bytes, readable past their ends
     std::vector<TypeInfo> types;
     std::uint32_t otherType = 0;    // "その他": no row has the notation
     std::uint32_t fallbackType = 0; // "[データ型]": no type column, or an empty type
@@ -449,9 +461,9 @@ const std::string& Template(const GenerationSettings& s, CommentKind kind) {
                                        : s.CommentSet;
 }
 
-// The slot of a signature in Impl::notationSlots.
-inline std::size_t SlotOf(const Impl& impl, std::uint64_t signature) {
-    return static_cast<std::size_t>((signature * impl.slotMultiplier) >> impl.slotShift);
+// The slot of a signature in NotationTable::slots.
+inline std::size_t SlotOf(const NotationTable& table, std::uint64_t signature) {
+    return static_cast<std::size_t>((signature * table.multiplier) >> table.shift);
 }
 
 // The first `n` bytes of `p`, at most 8, in the low bytes of a number, zeros above.
@@ -463,11 +475,11 @@ inline std::uint64_t Head(const char* p, std::size_t n) {
 
 // Looks for a multiplier that gives every signature of the notations a slot of its own, in a table
 // of a few times as many slots as notations; without one, every row searches the list.
-void SpreadNotations(Impl& impl) {
-    std::vector<Impl::NotationSlot> distinct; // one per signature
-    for (const Impl::Notation& n : impl.notations) {
+void SpreadNotations(NotationTable& table) {
+    std::vector<NotationTable::Slot> distinct; // one per signature
+    for (const NotationTable::Notation& n : table.notations) {
         auto same = std::find_if(distinct.begin(), distinct.end(),
-                                 [&](const Impl::NotationSlot& d) { return d.signature == n.signature; });
+                                 [&](const NotationTable::Slot& d) { return d.signature == n.signature; });
         if (same == distinct.end())
             distinct.push_back({n.signature, Head(n.text.data(), n.text.size()), n.text, n.type, false});
         else
@@ -480,14 +492,14 @@ void SpreadNotations(Impl& impl) {
         for (int attempt = 0; attempt < 64; ++attempt) {
             // Odd multipliers from a simple sequence: any that spreads the signatures will do.
             candidate = candidate * 6364136223846793005u + 1442695040888963407u;
-            impl.slotMultiplier = candidate | 1u;
-            impl.slotShift = 64 - bits;
-            Impl::NotationSlot empty;
-            empty.type = impl.otherType;
-            impl.notationSlots.assign(std::size_t{1} << bits, empty);
+            table.multiplier = candidate | 1u;
+            table.shift = 64 - bits;
+            NotationTable::Slot empty;
+            empty.type = table.otherType;
+            table.slots.assign(std::size_t{1} << bits, empty);
             bool spread = true;
-            for (const Impl::NotationSlot& d : distinct) {
-                Impl::NotationSlot& slot = impl.notationSlots[SlotOf(impl, d.signature)];
+            for (const NotationTable::Slot& d : distinct) {
+                NotationTable::Slot& slot = table.slots[SlotOf(table, d.signature)];
                 if (slot.signature != empty.signature) {
                     spread = false;
                     break;
@@ -498,7 +510,60 @@ void SpreadNotations(Impl& impl) {
                 return;
         }
     }
-    impl.notationSlots.clear();
+    table.slots.clear();
+}
+
+// The notations as rows read as UTF-8 hold them. A row's notation in code page 932 is converted
+// from UTF-8, and conversion writes the one code Windows writes for a character; a notation that
+// no conversion writes (the NEC or IBM twin of a character's code, bytes that are no character)
+// names no row's type, so it is left out rather than taken for its character's canonical code.
+void AddUtf8Notations(Impl& impl) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // in utf8NotationTexts
+    std::vector<std::uint32_t> types;
+    std::string utf8, back;
+    for (const NotationTable::Notation& n : impl.notations.notations) {
+        if (!cp932::ToUtf8(n.text, utf8) || !cp932::FromUtf8(utf8, back) || back != n.text)
+            continue;
+        spans.emplace_back(impl.utf8NotationTexts.size(), utf8.size());
+        types.push_back(n.type);
+        impl.utf8NotationTexts += utf8;
+    }
+    impl.utf8NotationTexts.append(kSlack, '\0');
+    impl.utf8Notations.otherType = impl.otherType;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const std::string_view text =
+            std::string_view(impl.utf8NotationTexts).substr(spans[i].first, spans[i].second);
+        impl.utf8Notations.notations.push_back({Signature(text), text, types[i]});
+    }
+    SpreadNotations(impl.utf8Notations);
+}
+
+// A program of the code page 932 programs with its literal runs in UTF-8: the runs between two
+// values, each made of whole characters of settings texts and layouts, converted as the whole
+// output would be. False when a run is no code page 932.
+bool AddUtf8Program(Impl& impl, const Program& from, Program& to) {
+    ProgramBuilder b(impl.pool, to);
+    std::string run, utf8;
+    auto flush = [&] {
+        if (!cp932::ToUtf8(run, utf8))
+            return false;
+        b.Lit(utf8);
+        run.clear();
+        return true;
+    };
+    for (const Op& op : from.ops) {
+        run.append(impl.pool, op.litOff, op.litLen);
+        if (op.slot == SlotNone)
+            continue; // a long run cut in pieces
+        if (!flush())
+            return false;
+        b.Val(static_cast<Slot>(op.slot));
+    }
+    run.append(impl.pool, from.tailOff, from.tailLen);
+    if (!flush())
+        return false;
+    b.Finish();
+    return true;
 }
 
 void Compile(Impl& impl) {
@@ -553,16 +618,17 @@ void Compile(Impl& impl) {
     impl.otherType = addType(GetKeywords().otherType);
     for (int row = 1; row < kTypeTableRows; ++row) {
         const std::string_view notation = s.TypeTable[row].Notation;
-        const bool seen = std::any_of(impl.notations.begin(), impl.notations.end(),
+        const bool seen = std::any_of(impl.notations.notations.begin(), impl.notations.notations.end(),
                                       [&](const auto& n) { return n.text == notation; });
         if (seen)
             continue; // the first row with a notation is the one that counts
         const std::string_view type = s.TypeTable[row].DataType;
-        impl.notations.push_back(
+        impl.notations.notations.push_back(
             {Signature(notation), notation, type.empty() ? impl.fallbackType : addType(type)});
     }
-
-    SpreadNotations(impl);
+    impl.notations.otherType = impl.otherType;
+    SpreadNotations(impl.notations);
+    AddUtf8Notations(impl);
 
     // Whether the passes can be compiled, and which values they need inert, is the same for every
     // program built from a template; the description's slots need nothing, no pass comes after it.
@@ -631,6 +697,9 @@ void Compile(Impl& impl) {
         AddComment(impl, Template(s, CommentKind::Set), g, needs);
         AddSetCode(impl, g, guardNull && !t.primitive);
         g.Finish();
+        t.utf8Direct = AddUtf8Program(impl, t.entries.member, t.utf8Entries.member) &&
+                       AddUtf8Program(impl, t.entries.init, t.utf8Entries.init) &&
+                       AddUtf8Program(impl, t.entries.getset, t.utf8Entries.getset);
     }
 
     impl.pool.append(kSlack, '\0');
@@ -741,10 +810,10 @@ inline bool SameBytes(const char* a, const char* b, std::size_t n) {
 
 // The type a notation resolves to: the first row of the table with that notation, else "その他".
 // `readable`: 8 bytes from the notation's start may be read, whatever its length.
-inline std::uint32_t NotationType(const Impl& impl, std::string_view notation, bool readable) {
+inline std::uint32_t NotationType(const NotationTable& table, std::string_view notation, bool readable) {
     const std::uint64_t sig = Signature(notation);
-    if (!impl.notationSlots.empty()) {
-        const Impl::NotationSlot& slot = impl.notationSlots[SlotOf(impl, sig)];
+    if (!table.slots.empty()) {
+        const NotationTable::Slot& slot = table.slots[SlotOf(table, sig)];
         if (!slot.shared) {
             const std::size_t n = notation.size();
             bool same = slot.signature == sig;
@@ -759,13 +828,13 @@ inline std::uint32_t NotationType(const Impl& impl, std::string_view notation, b
             } else {
                 same = same && SameBytes(slot.text.data(), notation.data(), n);
             }
-            return same ? slot.type : impl.otherType;
+            return same ? slot.type : table.otherType;
         }
     }
-    for (const Impl::Notation& n : impl.notations)
+    for (const NotationTable::Notation& n : table.notations)
         if (n.signature == sig && n.text == notation)
             return n.type;
-    return impl.otherType;
+    return table.otherType;
 }
 
 // The rest of a row once its pieces are known; false when the row yields nothing.
@@ -777,8 +846,9 @@ inline std::uint32_t NotationType(const Impl& impl, std::string_view notation, b
     const std::string_view item = pieces.Get(RoleItem), desc = pieces.Get(RoleDesc);
     if (item.empty())
         return false;
-    row.type = &impl.types[impl.typePos >= 0 ? NotationType(impl, pieces.Get(RoleNotation), row.padded)
-                                             : impl.fallbackType];
+    row.type =
+        &impl.types[impl.typePos >= 0 ? NotationType(impl.notations, pieces.Get(RoleNotation), row.padded)
+                                      : impl.fallbackType];
     row.values[SlotItem] = item;
     row.values[SlotDesc] = desc.empty() ? row.values[SlotNone] : desc;
     if (impl.javaBeans) {
@@ -809,6 +879,43 @@ inline std::uint32_t NotationType(const Impl& impl, std::string_view notation, b
     row.inert = static_cast<std::uint8_t>((itemInert ? 1u << PassItem : 0u) |
                                           (row.type->inert ? 1u << PassType : 0u) |
                                           (paramInert ? 1u << PassParam : 0u) | (1u << PassDesc));
+    return true;
+}
+
+// FinishRow for a row read as UTF-8: whether the type's UTF-8 programs write it (`direct`), with
+// its values when they do. They do when its code page 932 form would be written by the type's own
+// programs: no mark in the item name and the description (the code page 932 form has no '[' that
+// starts a character, no '*' and no '/' either), and, for JavaBeans names, an item name that starts
+// in ASCII, upper-cased as UpperCaseFirst does. The code page 932 form of a character never ends in
+// a lone lead byte, so the item name is inert before every keyword.
+[[gnu::always_inline]] inline bool FinishRowUtf8(const Impl& impl, const Pieces& pieces, std::uint8_t marks,
+                                                 Row& row) {
+    const std::string_view item = pieces.Get(RoleItem), desc = pieces.Get(RoleDesc);
+    if (item.empty())
+        return false;
+    row.type =
+        &impl.types[impl.typePos >= 0 ? NotationType(impl.utf8Notations, pieces.Get(RoleNotation), row.padded)
+                                      : impl.fallbackType];
+    row.direct = row.type->utf8Direct && marks == 0;
+    if (!row.direct)
+        return true;
+    row.values[SlotItem] = item;
+    row.values[SlotDesc] = desc.empty() ? row.values[SlotNone] : desc;
+    if (impl.javaBeans) {
+        const auto first = static_cast<unsigned char>(item.front());
+        if (first >= 0x80) {
+            row.direct = false;
+            return true;
+        }
+        if (first >= 'a' && first <= 'z') {
+            row.upper[0] = static_cast<char>(first - 0x20);
+            row.values[SlotUpper] = std::string_view(row.upper, 1);
+        } else {
+            row.values[SlotUpper] = item.substr(0, 1);
+        }
+        row.values[SlotRest] = item.substr(1);
+    }
+    row.longest = std::max(item.size(), desc.size());
     return true;
 }
 
@@ -1009,7 +1116,12 @@ inline std::optional<std::size_t> ReadShortLine(const Impl& impl, const char* li
 // most kMaxLineBytes of each line, and the non-empty pieces between separators. Tab and comma never
 // occur as a trail byte, nor do CR and LF, so one look at each byte finds the lines and the pieces
 // together.
-template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input, Fn&& fn) {
+//
+// With `Utf8`, the input is UTF-8 and a row is read as its code page 932 form would be: the
+// separators, line breaks and marks are ASCII, which UTF-8 never holds inside a character. A row the
+// UTF-8 programs cannot write comes with `direct` false, and a line longer than kMaxLineBytes
+// (whose cut falls where its code page 932 form's does) unread.
+template <bool Utf8, typename Fn> void ForEachRow(const Impl& impl, std::string_view input, Fn&& fn) {
     const auto* d = reinterpret_cast<const unsigned char*>(input.data());
     const std::size_t n = input.size();
 #if defined(__SSE2__)
@@ -1030,10 +1142,19 @@ template <typename Fn> void ForEachRow(const Impl& impl, std::string_view input,
         const std::size_t end = length ? start + *length : ReadLine(impl, input, start, pieces, marks);
         if (end > start) {
             row.padded = end + kSlack <= n;
-            if (end - start > kMaxLineBytes)
-                marks = ReadLongLine(impl, input.substr(start, end - start), pieces);
-            if (FinishRow(impl, pieces, marks, row))
-                fn(row, end);
+            if constexpr (Utf8) {
+                if (end - start > kMaxLineBytes) {
+                    row.direct = false;
+                    fn(row, start, end);
+                } else if (FinishRowUtf8(impl, pieces, marks, row)) {
+                    fn(row, start, end);
+                }
+            } else {
+                if (end - start > kMaxLineBytes)
+                    marks = ReadLongLine(impl, input.substr(start, end - start), pieces);
+                if (FinishRow(impl, pieces, marks, row))
+                    fn(row, start, end);
+            }
         }
         // The LF of a CR LF ends no line of its own: taken with the CR, it costs no turn of the loop.
         start = end + 1;
@@ -1120,6 +1241,25 @@ void WriteGetSet(const Impl& impl, BlockWriter& w, const Row& row, std::string& 
                scratch);
 }
 
+// Writes the row's entry of `block`.
+void WriteBlockEntry(const Impl& impl, BlockWriter& w, const Row& row, BlockKind block,
+                     std::string& scratch) {
+    switch (block) {
+    case BlockKind::Member:
+        WriteMember(impl, w, row, scratch);
+        break;
+    case BlockKind::Constructor:
+        WriteInit(impl, w, row);
+        break;
+    case BlockKind::GetSet:
+        WriteGetSet(impl, w, row, scratch);
+        break;
+    }
+}
+
+// Input that is not what GenerateBlockUtf8 takes, or settings whose texts are no code page 932.
+struct NotConvertible {};
+
 } // namespace
 
 CompiledSettings::CompiledSettings(const GenerationSettings& settings) : impl_(std::make_unique<Impl>()) {
@@ -1141,7 +1281,7 @@ void GenerateSource(const CompiledSettings& compiled, std::string_view input, Ge
         // few rows show how much each row yields, make room for the whole input at once.
         constexpr std::size_t kSampleRows = 64;
         std::size_t rows = 0;
-        ForEachRow(impl, input, [&](const Row& row, std::size_t seen) {
+        ForEachRow<false>(impl, input, [&](const Row& row, std::size_t, std::size_t seen) {
             if (row.direct && CopyOf(row) == ValueCopy::Short) {
                 WriteDirectRow<ValueCopy::Short>(impl, row, member, init, getset);
             } else if (row.direct && row.padded) {
@@ -1181,25 +1321,63 @@ StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view in
     bool stopped = false;
     try {
         std::string scratch;
-        ForEachRow(impl, input, [&](const Row& row, std::size_t) {
+        ForEachRow<false>(impl, input, [&](const Row& row, std::size_t, std::size_t) {
             if (stopped)
                 return;
-            switch (block) {
-            case BlockKind::Member:
-                WriteMember(impl, w, row, scratch);
-                break;
-            case BlockKind::Constructor:
-                WriteInit(impl, w, row);
-                break;
-            case BlockKind::GetSet:
-                WriteGetSet(impl, w, row, scratch);
-                break;
+            WriteBlockEntry(impl, w, row, block, scratch);
+            if (w.Used() >= chunkBytes) {
+                stopped = !sink(w.Written());
+                w.Restart();
+            }
+        });
+    } catch (const std::exception&) {
+        return StreamResult::OutOfMemory;
+    }
+    if (stopped)
+        return StreamResult::Stopped;
+    if (w.Used() > 0 && !sink(w.Written()))
+        return StreamResult::Stopped;
+    return StreamResult::Done;
+}
+
+StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_view utf8, BlockKind block,
+                               std::string& buffer, std::size_t chunkBytes, const BlockSink& sink) {
+    const Impl& impl = compiled.Get();
+    BlockWriter w(buffer);
+    bool stopped = false;
+    try {
+        std::string scratch, line, lineBlock;
+        ForEachRow<true>(impl, utf8, [&](const Row& row, std::size_t start, std::size_t end) {
+            if (stopped)
+                return;
+            if (row.direct) {
+                const TypeInfo::Entries& e = row.type->utf8Entries;
+                WriteDirect(impl, w, row,
+                            block == BlockKind::Member        ? e.member
+                            : block == BlockKind::Constructor ? e.init
+                                                              : e.getset);
+            } else {
+                // The few rows the UTF-8 programs do not write go the code page 932 way, one line.
+                if (!cp932::FromUtf8(utf8.substr(start, end - start), line))
+                    throw NotConvertible{};
+                BlockWriter lw(lineBlock);
+                ForEachRow<false>(impl, line, [&](const Row& r, std::size_t, std::size_t) {
+                    WriteBlockEntry(impl, lw, r, block, scratch);
+                });
+                const std::string_view entry = lw.Written();
+                char* dst = w.Room(cp932::Utf8Room(entry.size()));
+                const std::size_t n = cp932::ToUtf8Into(entry, dst);
+                if (n == cp932::kNotConverted)
+                    throw NotConvertible{};
+                w.Commit(dst + n);
             }
             if (w.Used() >= chunkBytes) {
                 stopped = !sink(w.Written());
                 w.Restart();
             }
         });
+    } catch (const NotConvertible&) {
+        return StreamResult::NotConverted;
     } catch (const std::exception&) {
         return StreamResult::OutOfMemory;
     }

@@ -42,7 +42,8 @@ void GenerateSource(const CompiledSettings& compiled, std::string_view input, Ge
 // line break. Returns false to stop the run.
 using BlockSink = std::function<bool(std::string_view)>;
 
-enum class StreamResult { Done, Stopped, OutOfMemory };
+// NotConverted: only from GenerateBlockUtf8, for input or settings texts that are no code page 932.
+enum class StreamResult { Done, Stopped, OutOfMemory, NotConverted };
 
 // Generates one block of `input` and hands it to `sink` in pieces of about `chunkBytes` (more when
 // one entry is longer), written in `buffer`, whose storage is reused. The pieces joined are that
@@ -50,6 +51,14 @@ enum class StreamResult { Done, Stopped, OutOfMemory };
 // call: a text cut after any line break may be given in parts, one call per part.
 StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view input, BlockKind block,
                            std::string& buffer, std::size_t chunkBytes, const BlockSink& sink);
+
+// GenerateBlock for rows in UTF-8, writing UTF-8: the pieces joined are the UTF-8 form of that block
+// of the rows' code page 932 form, with no conversion of the block (the literal runs of the programs
+// are kept in UTF-8, and the rows' values are copied as read). `utf8` must be the UTF-8 form of code
+// page 932 text (as ToUtf8 writes it: rows converted from UTF-8 and back); NotConverted when it is
+// not, or when a settings text the block holds is no code page 932.
+StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_view utf8, BlockKind block,
+                               std::string& buffer, std::size_t chunkBytes, const BlockSink& sink);
 
 // The straightforward expansion, one builder call per piece and each comment filled keyword by
 // keyword: what the compiled programs must match byte for byte (tests and fuzzing compare them).

@@ -1,7 +1,7 @@
 // SplitFields, ReplaceAll, GenerateSource and CheckSource on arbitrary bytes and settings: no crash, no
 // sanitizer report, the few invariants that hold for any input, and the compiled generation equal
-// to the straightforward expansion; the code page 932 decoders equal to decoding one character at
-// a time.
+// to the straightforward expansion and, for UTF-8 rows, to the code page 932 blocks converted; the
+// code page 932 decoders equal to decoding one character at a time.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -138,6 +138,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GeneratedSource ref = GenerateSourceReference(s, input);
     Check(g.memMember == ref.memMember && g.memConstructor == ref.memConstructor &&
           g.memGetSet == ref.memGetSet);
+    // Rows read as UTF-8 and generated as UTF-8 are the code page 932 blocks converted, piece by
+    // piece or whole; when a block holds bytes that are no code page 932, the UTF-8 run says so.
+    std::string utf8Rows, canonical;
+    if (cp932::ToUtf8(input, utf8Rows) && cp932::FromUtf8(utf8Rows, canonical)) {
+        const CompiledSettings compiled(s);
+        const std::size_t chunk = input.size() % 2 == 0 ? 1 : std::size_t{1} << 20;
+        for (BlockKind block : {BlockKind::Member, BlockKind::Constructor, BlockKind::GetSet}) {
+            std::string buffer, whole, got, expected;
+            Check(GenerateBlock(compiled, canonical, block, buffer, chunk, [&](std::string_view piece) {
+                      whole.append(piece);
+                      return true;
+                  }) == StreamResult::Done);
+            const StreamResult r =
+                GenerateBlockUtf8(compiled, utf8Rows, block, buffer, chunk, [&](std::string_view piece) {
+                    got.append(piece);
+                    return true;
+                });
+            if (cp932::ToUtf8(whole, expected))
+                Check(r == StreamResult::Done && got == expected);
+            else
+                Check(r == StreamResult::NotConverted);
+        }
+    }
     // The checks take any rows and settings: findings in line order, each on a line of the input,
     // with a message; the same whether the rows come whole or in two parts cut after a line break.
     const std::vector<Finding> findings = CheckSource(s, input);

@@ -3,11 +3,13 @@
 // from a plain fill, then many random templates and rows; streaming and reused blocks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "CompiledGenerator.h"
+#include "Cp932.h"
 #include "GenerationSettings.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
@@ -361,6 +363,136 @@ TEST(CompiledGenerator, StreamedBlocksJoinToTheWholeBlocks) {
                             [&](std::string_view) { return ++calls < 3; }),
               StreamResult::Stopped);
     EXPECT_EQ(calls, 3);
+}
+
+// UTF-8 rows generated as UTF-8 against the code page 932 block made UTF-8, for every block, whole
+// and a row a piece: values copied as read must be what the conversion of the block would write.
+TEST(CompiledGenerator, Utf8BlocksAreTheCodePage932BlocksConverted) {
+    auto utf8Of = [](std::string_view sjis) {
+        std::string u;
+        EXPECT_TRUE(cp932::ToUtf8(sjis, u));
+        return u;
+    };
+    // "≒" has two codes; conversion from UTF-8 writes the first, so a notation of the second (read
+    // from a settings file as it is) names no row's type.
+    const std::string twin = "\x87\x90";
+    ASSERT_EQ(utf8Of(twin), "≒");
+    ASSERT_NE(Sjis("≒"), twin);
+    std::string kanji1500, kanji2100, katakana3000;
+    for (int i = 0; i < 1500; ++i)
+        kanji1500 += "説";
+    for (int i = 0; i < 2100; ++i)
+        kanji2100 += "説";
+    for (int i = 0; i < 3000; ++i)
+        katakana3000 += "ｱ";
+    struct Utf8Case {
+        const char* what;
+        std::function<void(GenerationSettings&)> settings;
+        std::string rows; // UTF-8
+    };
+    const auto defaults = [](GenerationSettings&) {};
+    const auto beans = [](GenerationSettings& s) {
+        s.MethodNameType = MethodNaming::JavaBeans;
+        s.NullCase = NullCaseRule::GuardAgainstNull;
+    };
+    const std::vector<Utf8Case> cases = {
+        {"ASCII rows, Japanese descriptions, types in and out of the table", defaults,
+         "userId\t利用者ID\tString\r\ncount\t件数\tint\r\nflag\t状態\tboolean\r\nwhen\t作成日時\tDate\r\n"
+         "x\t\t文字\r\nlast\tno line break\tLong"},
+        {"JavaBeans names of every first character", beans,
+         "abc\tD\tint\r\nAbc\tD\tint\r\n_x\tD\tint\r\nｚｅｔａ\tD\tint\r\nαβ\tD\tboolean\r\nωx\tD\tint\r\n"
+         "ёлка\tD\tint\r\nяблоко\tD\tint\r\n名前\tD\tint\r\nｱｲｳ\tD\tint\r\nz\tD\tboolean"},
+        {"keywords, '[' and comment ends in the values", beans,
+         "x[説明]\t説[項目名]\tint\r\ny[パラメタ名]\t[データ型]\tString\r\na*/\t*/説明*/\tint\r\n"
+         "b*\t/c\tint\r\nc\td*\tint\r\n[\t[\tint"},
+        {"half-width katakana and characters of two UTF-8 bytes", defaults,
+         "ｶﾀｶﾅ\tｾﾂﾒｲ§±\tint\r\nΩμ\tПривет\tString\r\n"},
+        {"lines of every break, empty lines and cells, commas as separators",
+         [](GenerationSettings& s) { s.Separate = SeparatorStyle::Comma; },
+         "a,説明,int\r\rb,,,説明,String\n\nc,\"q\",int\rd,説明\r\n,,\r\ne"},
+        {"lines longer than the limit in UTF-8, and in code page 932 too", beans,
+         "long\t" + kanji1500 + "\tint\r\nlonger\t" + kanji2100 + "\tint\r\n" + "kana\t" + katakana3000 +
+             "\tint\r\n" + std::string(5000, 'n') + "\tD\tint\r\nafter\tD\tint"},
+        {"notations in Japanese, and one of a character's second code",
+         [&](GenerationSettings& s) {
+             s.TypeTable[1] = {Sjis("文字列"), Sjis("文字"), Sjis("\"初期\"")};
+             s.TypeTable[2] = {Sjis("近似"), twin, "0"};
+             s.TypeTable[3] = {Sjis("整数"), Sjis("≒整"), "1"};
+         },
+         "a\tD\t文字\r\nb\tD\t≒\r\nc\tD\t≒整\r\nd\tD\t文\r\n"},
+        {"Japanese templates, fixed parameter name and affixes",
+         [](GenerationSettings& s) {
+             s.CommentMember = Sjis("/** [説明]（[データ型]） */\r\n");
+             s.CommentSet = Sjis("/**\r\n * 設定：[項目名]\r\n * @param [パラメタ名] [説明]\r\n */\r\n");
+             s.ParamNameType = ParamNaming::FixedName;
+             s.FixName = Sjis("値");
+         },
+         "userId\t利用者ID\tString\r\ncount\t件数\tint\r\n"},
+        {"affixes and a type whose text holds a keyword",
+         [](GenerationSettings& s) {
+             s.ParamPrefix = Sjis("引");
+             s.ParamSuffix = "_";
+             s.TypeTable[1] = {Sjis("[説明]型"), "int", "0"};
+         },
+         "userId\t利用者ID\tint\r\ncount\t件数\tString\r\n"},
+        {"a template ending in a keyword's start", [](GenerationSettings& s) { s.CommentGet = Sjis("[説"); },
+         "a\t明]\tint\r\nb\tD\tString\r\n"},
+    };
+    for (const Utf8Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerationSettings s = DefaultSettings();
+        c.settings(s);
+        const CompiledSettings compiled(s);
+        std::string sjis;
+        ASSERT_TRUE(cp932::FromUtf8(c.rows, sjis));
+        const std::string utf8 = utf8Of(sjis);
+        for (BlockKind block : {BlockKind::Member, BlockKind::Constructor, BlockKind::GetSet}) {
+            std::string buffer, whole;
+            ASSERT_EQ(GenerateBlock(compiled, sjis, block, buffer, std::size_t{1} << 30,
+                                    [&](std::string_view p) {
+                                        whole.append(p);
+                                        return true;
+                                    }),
+                      StreamResult::Done);
+            const std::string expected = utf8Of(whole);
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 30}) {
+                std::string got;
+                EXPECT_EQ(GenerateBlockUtf8(compiled, utf8, block, buffer, chunk,
+                                            [&](std::string_view p) {
+                                                got.append(p);
+                                                return true;
+                                            }),
+                          StreamResult::Done);
+                EXPECT_EQ(got, expected) << "block " << static_cast<int>(block) << ", pieces of " << chunk;
+            }
+        }
+    }
+}
+
+TEST(CompiledGenerator, Utf8BlocksRefuseTextsThatAreNoCodePage932) {
+    struct RefusalCase {
+        const char* what;
+        std::string member; // CommentMember
+        std::string rows;   // given as UTF-8
+    };
+    const std::vector<RefusalCase> cases = {
+        {"a template code the table leaves empty", "/** \x85\x40 */\r\n", "a\tD\tint\r\n"},
+        {"a template ending in a lone lead byte", "x\x83", "a\tD\tint\r\n"},
+        {"rows that are no UTF-8, taken the code page 932 way", Sjis("[説明]"), "a[\tD\xFF\tint\r\n"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerationSettings s = DefaultSettings();
+        s.CommentMember = c.member;
+        const CompiledSettings compiled(s);
+        std::string buffer, got;
+        EXPECT_EQ(GenerateBlockUtf8(compiled, c.rows, BlockKind::Member, buffer, 1,
+                                    [&](std::string_view p) {
+                                        got.append(p);
+                                        return true;
+                                    }),
+                  StreamResult::NotConverted);
+    }
 }
 
 } // namespace
