@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,6 +70,28 @@ QString WithCrLf(const QString& text) {
     out.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return out;
 }
+
+// The area shows `document` in place of its own, looking as its own did: the font, tab stops and
+// wrapping live in the document, not in the area.
+void AdoptDocument(QPlainTextEdit* area, std::unique_ptr<QTextDocument> document) {
+    QTextDocument* old = area->document();
+    document->setDefaultFont(old->defaultFont());
+    document->setDefaultTextOption(old->defaultTextOption());
+    document->setDocumentMargin(old->documentMargin());
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    document->setParent(area);
+    // The area's first document belongs to its text control, which deletes it when it takes
+    // another; one taken before is the area's to delete.
+    const bool adoptedBefore = old->parent() == area;
+    area->setDocument(document.release());
+    if (adoptedBefore) {
+        delete old;
+    }
+}
+
+// From this size of the blocks on, the class is made on a worker: tens of thousands of rows make a
+// class of tens of megabytes, which would hold the window for seconds at every change of a field.
+constexpr std::size_t kClassOnWorkerBytes = 256 * 1024;
 
 // A block as the area's text. Line breaks (CR LF, or a lone CR or LF) become paragraph breaks
 // only every kLinesPerParagraph lines and line separators between: the text, its lines and what
@@ -323,10 +346,27 @@ QWidget* TSrcForm::BuildClassPage() {
     return pnlClass;
 }
 
+// What a worker makes for the class page; written by the worker, read once it has finished.
+struct TSrcForm::ClassJob {
+    QThread* thread = nullptr;
+    quint64 run = 0; // the fields' change it was started for
+    std::unique_ptr<QTextDocument> document;
+    bool complete = true; // false when memory ran out
+};
+
+TSrcForm::~TSrcForm() {
+    if (m_classJob) {
+        m_classJob->thread->wait();
+        delete m_classJob->thread;
+    }
+}
+
 void TSrcForm::SetClassParts(const pelmora::GenerationSettings& settings, pelmora::GeneratedSource blocks,
                              std::vector<std::string> imports) {
+    // A class being made from the previous parts is dropped when it is done.
+    ++m_classRun;
     m_settings = settings;
-    m_blocks = std::move(blocks);
+    m_blocks = std::make_shared<const pelmora::GeneratedSource>(std::move(blocks));
     m_imports = std::move(imports);
     const QSignalBlocker nameBlock(edtClassName), packageBlock(edtPackage);
     edtClassName->setText(ui::FromCp932(settings.ClassName));
@@ -404,15 +444,83 @@ bool TSrcForm::ReadClassInfo(pelmora::ClassInfo& info, QString& message, QWidget
 }
 
 void TSrcForm::UpdateClass() {
+    ++m_classRun;
     pelmora::ClassInfo info;
     m_problem.clear();
     m_problemField = nullptr;
-    if (ReadClassInfo(info, m_problem, m_problemField)) {
-        const pelmora::ClassSource cls = pelmora::ComposeClass(m_settings, m_blocks, m_imports, info);
-        memClass->setPlainText(BlockText(cls.text));
-    } else {
+    if (!ReadClassInfo(info, m_problem, m_problemField)) {
         memClass->clear();
+    } else if (m_classJob) {
+        // One class at a time: the one of these fields is started when the running one is done.
+    } else if (m_blocks->memMember.size() + m_blocks->memConstructor.size() + m_blocks->memGetSet.size() >=
+               kClassOnWorkerBytes) {
+        StartClassJob(info);
+    } else {
+        const pelmora::ClassSource cls = pelmora::ComposeClass(m_settings, *m_blocks, m_imports, info);
+        if (!cls.complete) {
+            ShowClassMemoryProblem();
+            return;
+        }
+        memClass->setPlainText(BlockText(cls.text));
     }
+    lblClassStatus->setText(m_problem);
+}
+
+void TSrcForm::StartClassJob(const pelmora::ClassInfo& info) {
+    auto job = std::make_shared<ClassJob>();
+    job->run = m_classRun;
+    // The worker gets copies but of the blocks, which nothing changes once they are set.
+    job->thread = QThread::create([job, settings = m_settings, blocks = m_blocks, imports = m_imports, info] {
+        try {
+            const pelmora::ClassSource cls = pelmora::ComposeClass(settings, *blocks, imports, info);
+            if (!cls.complete) {
+                job->complete = false;
+                return;
+            }
+            std::unique_ptr<QTextDocument> document = BlockDocument(cls.text);
+            document->moveToThread(QCoreApplication::instance()->thread());
+            job->document = std::move(document);
+        } catch (const std::exception&) {
+            job->complete = false;
+        }
+    });
+    job->thread->setObjectName(QStringLiteral("ClassWorker"));
+    connect(job->thread, &QThread::finished, this, [this, job] {
+        if (job == m_classJob) {
+            ClassJobDone();
+        }
+    });
+    m_classJob = job;
+    // Nothing typed into the class can be lost to the class arriving.
+    memClass->setReadOnly(true);
+    job->thread->start();
+}
+
+void TSrcForm::ClassJobDone() {
+    const std::shared_ptr<ClassJob> job = std::move(m_classJob);
+    m_classJob.reset();
+    job->thread->wait();
+    delete job->thread;
+    memClass->setReadOnly(false);
+    if (job->run != m_classRun) {
+        UpdateClass();
+    } else if (!job->complete) {
+        ShowClassMemoryProblem();
+    } else {
+        AdoptDocument(memClass, std::move(job->document));
+    }
+}
+
+void TSrcForm::FinishClass() {
+    while (m_classJob) {
+        ClassJobDone();
+    }
+}
+
+void TSrcForm::ShowClassMemoryProblem() {
+    m_problem = QStringLiteral("メモリが足りなくなったため、クラスを作成できませんでした。");
+    m_problemField = nullptr;
+    memClass->clear();
     lblClassStatus->setText(m_problem);
 }
 
@@ -421,6 +529,7 @@ void TSrcForm::edtClassChange() {
 }
 
 bool TSrcForm::CheckClassReady() {
+    FinishClass();
     if (m_problem.isEmpty()) {
         return true;
     }
@@ -540,28 +649,6 @@ void TSrcForm::AppendBlocks(const std::string& member, const std::string& constr
     auto make = [](const std::string& bytes) { return bytes.empty() ? nullptr : BlockDocument(bytes); };
     AppendDocuments(make(member), make(constructor), make(getSet));
 }
-
-namespace {
-
-// The area shows `document` in place of its own, looking as its own did: the font, tab stops and
-// wrapping live in the document, not in the area.
-void AdoptDocument(QPlainTextEdit* area, std::unique_ptr<QTextDocument> document) {
-    QTextDocument* old = area->document();
-    document->setDefaultFont(old->defaultFont());
-    document->setDefaultTextOption(old->defaultTextOption());
-    document->setDocumentMargin(old->documentMargin());
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
-    document->setParent(area);
-    // The area's first document belongs to its text control, which deletes it when it takes
-    // another; one taken before (the user emptied the area) is the area's to delete.
-    const bool adoptedBefore = old->parent() == area;
-    area->setDocument(document.release());
-    if (adoptedBefore) {
-        delete old;
-    }
-}
-
-} // namespace
 
 void TSrcForm::AppendDocuments(std::unique_ptr<QTextDocument> member,
                                std::unique_ptr<QTextDocument> constructor,

@@ -33,6 +33,8 @@ class TSrcForm : public QWidget {
   public:
     // Owned by `owner` (the main window) and destroyed with it; closing only hides it.
     explicit TSrcForm(QWidget* owner);
+    // Waits for a class still being made.
+    ~TSrcForm() override;
 
     QWidget* pnlTop = nullptr;
     QToolBar* ToolBar = nullptr;
@@ -81,7 +83,9 @@ class TSrcForm : public QWidget {
     void SetClassParts(const pelmora::GenerationSettings& settings, pelmora::GeneratedSource blocks,
                        std::vector<std::string> imports);
 
-    // The page's class as it stands, or empty with the reason shown in lblClassStatus.
+    // The page's class as it stands, or empty with the reason shown in lblClassStatus. The class of
+    // a large result is made on a worker thread and shown when it is done; copying and saving
+    // wait for it, so that they never take the class of fields since changed.
     void UpdateClass();
 
     // Appends each block (code page 932 bytes, entries ended by CR LF) to its area in one go.
@@ -125,6 +129,13 @@ class TSrcForm : public QWidget {
     void findingActivated(int line);
 
   private:
+    struct ClassJob;
+    void StartClassJob(const pelmora::ClassInfo& info);
+    // Shows the class the running job made, or starts the next when the fields changed meanwhile.
+    void ClassJobDone();
+    // Waits until the page shows the class of the fields as they are.
+    void FinishClass();
+    void ShowClassMemoryProblem();
     void CopyArea(QPlainTextEdit* area);
     QWidget* BuildClassPage();
     // The class info of the fields, or false with the message and the field to fix.
@@ -134,8 +145,12 @@ class TSrcForm : public QWidget {
 
     Prompts* m_prompts = nullptr;
     pelmora::GenerationSettings m_settings;
-    pelmora::GeneratedSource m_blocks;
+    // Shared with a worker making the class: a large result's blocks are tens of megabytes.
+    std::shared_ptr<const pelmora::GeneratedSource> m_blocks =
+        std::make_shared<const pelmora::GeneratedSource>();
     std::vector<std::string> m_imports;
-    QString m_problem;                 // why there is no class, empty when there is one
-    QWidget* m_problemField = nullptr; // the field to fix
+    std::shared_ptr<ClassJob> m_classJob; // the class being made, if any
+    quint64 m_classRun = 0;               // counts the changes of the fields
+    QString m_problem;                    // why there is no class, empty when there is one
+    QWidget* m_problemField = nullptr;    // the field to fix
 };

@@ -482,6 +482,69 @@ class TestSrcForm : public QObject {
         QVERIFY(ReadFile(path).endsWith("// caf\xC3\xA9"));
     }
 
+    // A large result's class is made on a worker. Whatever the user does right after changing the
+    // fields, the class taken is that of the fields as they are then, never an earlier or half-made
+    // one; and the window can close while a class is being made.
+    void aLargeClassIsNeverTakenStale_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("copy") << "copy";
+        QTest::newRow("save") << "save";
+        QTest::newRow("wait until shown") << "wait";
+        QTest::newRow("name made wrong meanwhile") << "wrong";
+        QTest::newRow("close") << "close";
+    }
+    void aLargeClassIsNeverTakenStale() {
+        QFETCH(QString, action);
+        pelmora::GenerationSettings s = pelmora::DefaultSettings();
+        s.ClassName = "Customer";
+        std::string input;
+        for (int i = 0; i < 6000; ++i) {
+            input += "item" + std::to_string(i) + "\t\x8f\x5a\x8f\x8a\tString\r\n";
+        }
+        const pelmora::GeneratedSource blocks = pelmora::GenerateSource(s, input);
+        QVERIFY(blocks.memMember.size() + blocks.memConstructor.size() + blocks.memGetSet.size() > 1000000);
+        const std::vector<std::string> imports = pelmora::ImportsFor(pelmora::UsedDataTypes(s, input));
+        pelmora::ClassInfo info;
+        info.name = "Other";
+        const std::string other = pelmora::ComposeClass(s, blocks, imports, info).text;
+
+        QTemporaryDir dir;
+        QWidget owner;
+        auto form = std::make_unique<TSrcForm>(&owner);
+        ScriptedPrompts prompts;
+        form->SetPrompts(&prompts);
+        form->SetClassParts(s, blocks, imports);
+        // At once, while the class of "Customer" is still being made.
+        form->edtClassName->setText(QStringLiteral("Other"));
+        if (action == QLatin1String("close")) {
+            form.reset();
+            return;
+        }
+        if (action == QLatin1String("copy")) {
+            form->btnClassCopy->click();
+            QVERIFY(Clipboard().toStdString() == pelmora::cp932::ToUtf8Lossy(other));
+        } else if (action == QLatin1String("save")) {
+            const QString path = dir.filePath(QStringLiteral("Other.java"));
+            prompts.saveNames << path;
+            form->btnSaveClass->click();
+            QVERIFY2(prompts.errors().isEmpty(), qPrintable(prompts.errors().join('\n')));
+            QVERIFY(ReadFile(path).toStdString() == pelmora::cp932::ToUtf8Lossy(other));
+        } else if (action == QLatin1String("wait")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!form->memClass->isReadOnly(), 30000);
+            QVERIFY(TSrcForm::AreaText(form->memClass) == ui::MemoFromCp932(other));
+        } else {
+            const QString message =
+                QStringLiteral("クラス名「class」の「class」は、Javaの予約語なので使えません。");
+            form->edtClassName->setText(QStringLiteral("class"));
+            QCOMPARE(form->lblClassStatus->text(), message);
+            form->btnClassCopy->click();
+            QCOMPARE(prompts.errors(), QStringList{message});
+            QCOMPARE(Clipboard(), QStringLiteral("before"));
+            QVERIFY(TSrcForm::AreaText(form->memClass).isEmpty());
+        }
+        QVERIFY(!form->memClass->isReadOnly());
+    }
+
     void copiesInOneWindowIgnoreAnother() {
         QWidget owner;
         TSrcForm first(&owner);
