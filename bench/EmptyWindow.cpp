@@ -7,8 +7,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
-#include <QWindow>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -26,10 +24,5 @@ int main(int argc, char** argv) {
         (new QLabel(QStringLiteral("仕様書形式・規約"), &empty))->move(8, 8);
     }
     empty.show();
-    while (!empty.windowHandle() || !empty.windowHandle()->isExposed()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    QCoreApplication::processEvents(); // the first paint
-    PrintStartFigures();
-    _exit(0);
+    ReportStart(&empty);
 }

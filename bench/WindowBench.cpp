@@ -5,11 +5,14 @@
 //    shows an empty window. Each start is a fresh process of this binary, timed from the outside;
 //    each child reports its own CPU time and peak memory, which the machine's load does not blur
 //    as much as the wall time.
-// Run headless with QT_QPA_PLATFORM=offscreen, or on a display.
+// Run headless with QT_QPA_PLATFORM=offscreen, or on a display. --screenshots FOLDER writes pictures of
+// every page of the main window as the program starts it (on a display such as Xvfb).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
+#include <QTabWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -101,28 +104,27 @@ void MakeSourceFigures(int argc, char** argv) {
     }
 }
 
-// What a child reports: its CPU time (user and system) and its peak resident memory.
+// What a child reports: its CPU time (user and system) and its peak resident memory at its first
+// paint, the wall time until that report arrived, and the CPU time and peak once the event loop has
+// done what the start left for after the first paint.
 struct ChildFigures {
     double wallMs = 0;
     double cpuMs = 0;
     double peakMb = 0;
+    double settledCpuMs = 0;
+    double settledPeakMb = 0;
 };
 
 // A child: start as the program does, show the first window, report and leave at once.
-int StartChild(bool pelmora, int argc, char** argv) {
+[[noreturn]] void StartChild(bool pelmora, int argc, char** argv) {
     QApplication app(argc, argv);
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<QWidget> empty;
     if (pelmora) {
-        form = ui::StartProgram(app);
-        WaitExposed(form.get());
-    } else {
-        empty = std::make_unique<QWidget>();
-        empty->show();
-        WaitExposed(empty.get());
+        const std::unique_ptr<TMainForm> form = ui::StartProgram(app);
+        ReportStart(form.get());
     }
-    PrintStartFigures();
-    _exit(0); // the time to tear down is not part of starting
+    QWidget empty;
+    empty.show();
+    ReportStart(&empty);
 }
 
 // The kinds of start side by side: a program of Qt Widgets alone showing an empty window
@@ -149,15 +151,21 @@ void StartFigures(const char* self) {
             timer.start();
             QProcess child;
             child.start(kind.program, kind.arguments);
-            child.waitForFinished(30000);
             ChildFigures f;
+            // The wall time is taken when the report of the first paint arrives.
+            while (!child.canReadLine() && child.waitForReadyRead(30000)) {
+            }
             f.wallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            child.waitForFinished(30000);
             long peakKb = 0;
-            if (std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld", &f.cpuMs, &peakKb) != 2) {
+            long settledPeakKb = 0;
+            if (std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld %lf %ld", &f.cpuMs, &peakKb,
+                            &f.settledCpuMs, &settledPeakKb) != 4) {
                 std::printf("%s did not report\n", qPrintable(kind.program));
                 return;
             }
             f.peakMb = static_cast<double>(peakKb) / 1024.0;
+            f.settledPeakMb = static_cast<double>(settledPeakKb) / 1024.0;
             kind.runs.push_back(f);
         }
     }
@@ -169,11 +177,13 @@ void StartFigures(const char* self) {
     };
     constexpr int kKinds = static_cast<int>(sizeof kinds / sizeof kinds[0]);
     constexpr int kPelmora = kKinds - 1;
-    double median[kKinds][3];
+    double median[kKinds][5];
     for (int k = 0; k < kKinds; ++k) {
         median[k][0] = medianOf(kinds[k].runs, &ChildFigures::wallMs);
         median[k][1] = medianOf(kinds[k].runs, &ChildFigures::cpuMs);
         median[k][2] = medianOf(kinds[k].runs, &ChildFigures::peakMb);
+        median[k][3] = medianOf(kinds[k].runs, &ChildFigures::settledCpuMs);
+        median[k][4] = medianOf(kinds[k].runs, &ChildFigures::settledPeakMb);
         std::printf("start to first shown window, %-37s wall %6.1f ms, CPU %6.1f ms, peak memory %5.1f MB "
                     "(medians of %d runs)\n",
                     kinds[k].label, median[k][0], median[k][1], median[k][2], kStartRuns);
@@ -183,6 +193,47 @@ void StartFigures(const char* self) {
                     median[kPelmora][0] / median[k][0], median[kPelmora][1] / median[k][1],
                     median[kPelmora][2] / median[k][2]);
     }
+    // What is left for after the first paint is still part of the start: shown apart, not hidden.
+    for (int k = 0; k < kKinds; ++k) {
+        std::printf("with what follows the first paint, %-31s CPU %6.1f ms, peak memory %5.1f MB\n",
+                    kinds[k].label, median[k][3], median[k][4]);
+    }
+    std::printf("with what follows the first paint, ratio Pelmora / empty window, Qt Widgets only: CPU %.2f, "
+                "peak memory %.2f\n",
+                median[kPelmora][3] / median[0][3], median[kPelmora][4] / median[0][4]);
+}
+
+// Pictures of the main window as the program starts it, the page in front first and then every page
+// in turn, read back from the screen (run it on a display such as Xvfb): two builds' pictures
+// compared pixel by pixel show that a change to the start changed nothing a user can see.
+int Screenshots(const QString& folder, int argc, char** argv) {
+    QApplication app(argc, argv);
+    const std::unique_ptr<TMainForm> form = ui::StartProgram(app);
+    WaitExposed(form.get());
+    auto shoot = [&form, &folder](const QString& name) {
+        // Whatever the start left for later (a page built after the first paint) is done by now.
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        const QPixmap picture = form->screen()->grabWindow(form->winId());
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (!picture.save(path)) {
+            std::printf("could not write %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    };
+    if (!shoot(QStringLiteral("start"))) {
+        return 1;
+    }
+    for (int page = 0; page < form->PageControl->count(); ++page) {
+        form->PageControl->setCurrentIndex(page);
+        if (!shoot(QStringLiteral("page%1").arg(page))) {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -190,10 +241,13 @@ void StartFigures(const char* self) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "--child-empty") {
-        return StartChild(false, 1, argv);
+        StartChild(false, 1, argv);
     }
     if (mode == "--child-pelmora") {
-        return StartChild(true, 1, argv);
+        StartChild(true, 1, argv);
+    }
+    if (mode == "--screenshots" && argc > 2) {
+        return Screenshots(QString::fromLocal8Bit(argv[2]), 1, argv);
     }
     // --start or --make-source runs one part alone.
     if (mode != "--start") {

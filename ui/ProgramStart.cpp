@@ -17,7 +17,10 @@ std::unique_ptr<TMainForm> StartProgram(QApplication& app) {
 
     // The help window is made by the first help command: nothing of it is on the first paint, and
     // its texts, pictures and bold title font would double what the start costs.
-    auto mainForm = std::make_unique<TMainForm>();
+    // The pages behind the first are made right after the first paint.
+    StartOptions options;
+    options.hiddenPagesAfterFirstPaint = true;
+    auto mainForm = std::make_unique<TMainForm>(nullptr, options);
 
     // Closing the main window ends the program even while generated-source windows are open; they
     // and the help window go with it.

@@ -21,10 +21,12 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
+#include <utility>
 
 #include "JavaImports.h"
 #include "SettingsFile.h"
@@ -103,9 +105,20 @@ TMainForm::TMainForm(Prompts* prompts, StartOptions options, QWidget* parent)
     PageControl->setIconSize(QSize(16, 16));
     PageControl->setUsesScrollButtons(false);
     BuildMethodPage();
-    BuildCommentPage();
-    BuildSourcePage();
-    BuildClassPage();
+    // The tabs of every page are on the first paint; what the pages behind the first hold is not.
+    tabComment = AddPage(QStringLiteral("tabComment"), QStringLiteral(":/icons/tab_comment.svg"),
+                         QStringLiteral("コメント規約"));
+    tabSource = AddPage(QStringLiteral("tabSource"), QStringLiteral(":/icons/tab_source.svg"),
+                        QStringLiteral("ソース作成元"));
+    // After the input page, so the first three pages keep their places.
+    tabClass = AddPage(QStringLiteral("tabClass"), QStringLiteral(":/icons/tab_class.svg"),
+                       QStringLiteral("クラス規約"));
+    if (options.hiddenPagesAfterFirstPaint) {
+        // Any input first builds them, so that no key or click reaches a page that is not there.
+        qApp->installEventFilter(this);
+    } else {
+        BuildHiddenPages();
+    }
     connect(PageControl, &QTabWidget::currentChanged, this, &TMainForm::PageControlChange);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -347,12 +360,45 @@ void TMainForm::BuildMethodPage() {
     setTabOrder(StringGrid, grpSeparateStyle->item(0));
 }
 
-void TMainForm::BuildCommentPage() {
-    tabComment = new QWidget();
-    tabComment->setObjectName(QStringLiteral("tabComment"));
-    PageControl->addTab(tabComment, ui::SvgIcon(QStringLiteral(":/icons/tab_comment.svg")),
-                        QStringLiteral("コメント規約"));
+QWidget* TMainForm::AddPage(const QString& name, const QString& icon, const QString& caption) {
+    auto* page = new QWidget();
+    page->setObjectName(name);
+    PageControl->addTab(page, ui::SvgIcon(icon), caption);
+    return page;
+}
 
+void TMainForm::BuildHiddenPages() {
+    if (m_hiddenPagesBuilt) {
+        return;
+    }
+    m_hiddenPagesBuilt = true;
+    qApp->removeEventFilter(this);
+    BuildCommentPage();
+    BuildSourcePage();
+    BuildClassPage();
+    // A page in front when its controls are made shows them only when told to, as its own show
+    // would have done.
+    for (QWidget* page : {tabComment, tabSource, tabClass}) {
+        if (page->isVisible()) {
+            for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+                    child->show();
+                }
+            }
+        }
+    }
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !m_hiddenPagesBuilt && !m_hiddenPagesQueued) {
+        // Right after this paint reaches the screen, before the event loop waits for anything.
+        m_hiddenPagesQueued = true;
+        QTimer::singleShot(0, this, &TMainForm::BuildHiddenPages);
+    }
+    return QWidget::event(event);
+}
+
+void TMainForm::BuildCommentPage() {
     lblCommentMember =
         MakeLabel(QStringLiteral("lblCommentMember"), QStringLiteral("メンバ宣言部(&M)："), tabComment, 4, 3);
     memMember = MakeTemplateArea(QStringLiteral("memMember"), QStringLiteral("メンバ宣言部"), tabComment);
@@ -370,6 +416,11 @@ void TMainForm::BuildCommentPage() {
     lblCommentMember->setBuddy(memMember);
     lblCommentGet->setBuddy(memGetMethod);
     lblCommentSet->setBuddy(memSetMethod);
+    // What the settings gave the areas before they were made; it changes nothing, so before the
+    // change handlers are tied.
+    memMember->setPlainText(std::exchange(m_pendingMember, QString()));
+    memGetMethod->setPlainText(std::exchange(m_pendingGet, QString()));
+    memSetMethod->setPlainText(std::exchange(m_pendingSet, QString()));
 
     connect(memMember, &QPlainTextEdit::textChanged, this, &TMainForm::memMemberChange);
     connect(memGetMethod, &QPlainTextEdit::textChanged, this, &TMainForm::memGetMethodChange);
@@ -377,11 +428,6 @@ void TMainForm::BuildCommentPage() {
 }
 
 void TMainForm::BuildSourcePage() {
-    tabSource = new QWidget();
-    tabSource->setObjectName(QStringLiteral("tabSource"));
-    PageControl->addTab(tabSource, ui::SvgIcon(QStringLiteral(":/icons/tab_source.svg")),
-                        QStringLiteral("ソース作成元"));
-
     memPaste = new QPlainTextEdit(tabSource);
     memPaste->setObjectName(QStringLiteral("memPaste"));
     memPaste->setAccessibleName(QStringLiteral("ソース作成元"));
@@ -400,10 +446,28 @@ void TMainForm::BuildSourcePage() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tabSource && event->type() == QEvent::Resize) {
+    const QEvent::Type type = event->type();
+    if (!m_hiddenPagesBuilt) {
+        switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            BuildHiddenPages();
+            break;
+        default:
+            return false;
+        }
+    }
+    if (watched == tabSource && type == QEvent::Resize) {
         memPaste->setGeometry(tabSource->rect());
     }
-    const QEvent::Type type = event->type();
     if (watched == memPaste->viewport() &&
         (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
         auto* drop = static_cast<QDropEvent*>(event);
@@ -422,12 +486,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Start and end.
 
-// After the input page, so the first three pages keep their places.
 void TMainForm::BuildClassPage() {
-    tabClass = new QWidget();
-    tabClass->setObjectName(QStringLiteral("tabClass"));
-    PageControl->addTab(tabClass, ui::SvgIcon(QStringLiteral(":/icons/tab_class.svg")),
-                        QStringLiteral("クラス規約"));
     lblClassTemplate = MakeLabel(QStringLiteral("lblClassTemplate"),
                                  QStringLiteral("クラスファイルの雛形(&T)："), tabClass, 4, 3);
     memClassTemplate = MakeTemplateArea(QStringLiteral("memClassTemplate"),
@@ -444,6 +503,7 @@ void TMainForm::BuildClassPage() {
     lblClassKeywords->setObjectName(QStringLiteral("lblClassKeywords"));
     lblClassKeywords->setGeometry(4, 294, 525, 54);
     lblClassKeywords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    memClassTemplate->setPlainText(std::exchange(m_pendingClass, QString()));
     connect(memClassTemplate, &QPlainTextEdit::textChanged, this, &TMainForm::memClassTemplateChange);
 }
 
@@ -465,7 +525,6 @@ void TMainForm::InitDefaults() {
     // The layout leaves every editor empty: the defaults reach them the way a settings file does,
     // so there is one mapping from settings to controls.
     ShowSettings(pelmora::DefaultSettings());
-    memPaste->clear();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -513,6 +572,7 @@ void TMainForm::PageControlChange(int index) {
 }
 
 void TMainForm::SelectPasteLine(int line) {
+    BuildHiddenPages();
     // Lines are counted as the rows are cut: at CR LF, a lone LF or a lone CR.
     const QString text = ui::AreaText(memPaste);
     const qsizetype size = text.size();
@@ -545,6 +605,7 @@ void TMainForm::SelectPasteLine(int line) {
 }
 
 void TMainForm::ShowPage(QWidget* page) {
+    BuildHiddenPages();
     PageControl->setCurrentWidget(page);
     // The tab widget reports program changes too, but the rule must hold even when it does not.
     PageControlChange(PageControl->currentIndex());
@@ -571,6 +632,7 @@ void TMainForm::OpenSheetFile(const QString& path) {
 }
 
 void TMainForm::btnPasteClick() {
+    BuildHiddenPages();
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasText() || data->text().isEmpty()) {
         return;
@@ -579,11 +641,13 @@ void TMainForm::btnPasteClick() {
 }
 
 void TMainForm::btnAllClearClick() {
+    BuildHiddenPages();
     memPaste->clear();
     memPaste->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::btnMakeSrcClick() {
+    BuildHiddenPages();
     if (m_makeSrcRun != 0) {
         return; // one command at a time: the running one ends in its window or is cancelled
     }
@@ -853,6 +917,9 @@ bool Convert(const QString& text, std::string& out, QWidget* control, const QStr
 } // namespace
 
 std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure* failure, Unmappable mode) {
+    if (mode == Unmappable::Refuse) {
+        BuildHiddenPages(); // a failure names a control and brings its page to the front
+    }
     StringGrid->commitOpenEditor();
     const auto read = [failure, mode](const QString& text, std::string& out, QWidget* control,
                                       const QString& place, bool memo = false) {
@@ -903,13 +970,17 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
             }
         }
     }
-    if (!read(ui::AreaText(memMember), s.CommentMember, memMember, QStringLiteral("メンバ宣言部のコメント"),
-              true) ||
-        !read(ui::AreaText(memGetMethod), s.CommentGet, memGetMethod,
+    // An area not made yet holds what the settings gave it.
+    const auto areaText = [this](const QPlainTextEdit* area, const QString& pending) {
+        return m_hiddenPagesBuilt ? ui::AreaText(area) : pending;
+    };
+    if (!read(areaText(memMember, m_pendingMember), s.CommentMember, memMember,
+              QStringLiteral("メンバ宣言部のコメント"), true) ||
+        !read(areaText(memGetMethod, m_pendingGet), s.CommentGet, memGetMethod,
               QStringLiteral("getメソッド部分のコメント"), true) ||
-        !read(ui::AreaText(memSetMethod), s.CommentSet, memSetMethod,
+        !read(areaText(memSetMethod, m_pendingSet), s.CommentSet, memSetMethod,
               QStringLiteral("setメソッド部分のコメント"), true) ||
-        !read(ui::AreaText(memClassTemplate), s.ClassTemplate, memClassTemplate,
+        !read(areaText(memClassTemplate, m_pendingClass), s.ClassTemplate, memClassTemplate,
               QStringLiteral("クラスファイルの雛形"), true)) {
         return std::nullopt;
     }
@@ -920,6 +991,7 @@ std::optional<pelmora::GenerationSettings> TMainForm::SettingsShown(ReadFailure*
 }
 
 bool TMainForm::ReadInput(std::string& input, ReadFailure* failure) {
+    BuildHiddenPages();
     return Convert(ui::AreaText(memPaste), input, memPaste, QStringLiteral("ソース作成元"), failure,
                    Unmappable::Refuse, true);
 }
@@ -1012,17 +1084,25 @@ void TMainForm::ShowSettings(const pelmora::GenerationSettings& s,
             }
         }
     }
+    // An area not made yet keeps its text until it is.
+    const auto showTemplate = [this](QPlainTextEdit* area, QString& pending, const std::string& text) {
+        if (m_hiddenPagesBuilt) {
+            area->setPlainText(ui::MemoFromCp932(text));
+        } else {
+            pending = ui::MemoFromCp932(text);
+        }
+    };
     if (changed(&pelmora::GenerationSettings::CommentMember)) {
-        memMember->setPlainText(ui::MemoFromCp932(s.CommentMember));
+        showTemplate(memMember, m_pendingMember, s.CommentMember);
     }
     if (changed(&pelmora::GenerationSettings::CommentGet)) {
-        memGetMethod->setPlainText(ui::MemoFromCp932(s.CommentGet));
+        showTemplate(memGetMethod, m_pendingGet, s.CommentGet);
     }
     if (changed(&pelmora::GenerationSettings::CommentSet)) {
-        memSetMethod->setPlainText(ui::MemoFromCp932(s.CommentSet));
+        showTemplate(memSetMethod, m_pendingSet, s.CommentSet);
     }
     if (changed(&pelmora::GenerationSettings::ClassTemplate)) {
-        memClassTemplate->setPlainText(ui::MemoFromCp932(s.ClassTemplate));
+        showTemplate(memClassTemplate, m_pendingClass, s.ClassTemplate);
     }
     m_className = s.ClassName;
     m_classPackage = s.ClassPackage;

@@ -43,6 +43,10 @@ struct StartOptions {
     // How the make-source command generates; empty: pelmora::GenerateSource. Tests put in one
     // that runs out of memory, or one that waits. It runs on a worker thread for large inputs.
     std::function<pelmora::GeneratedSource(const pelmora::GenerationSettings&, std::string_view)> generate;
+    // true: the controls of the pages behind the first are made right after the window's first
+    // paint, or at the first input before it, rather than in the constructor (the program's start).
+    // Until then their members are nullptr.
+    bool hiddenPagesAfterFirstPaint = false;
 };
 
 // Where a setting or the input holds a character that code page 932 cannot hold.
@@ -188,6 +192,7 @@ class TMainForm : public QWidget {
     void memClassTemplateChange();
 
   protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -222,6 +227,9 @@ class TMainForm : public QWidget {
     void EndMakeSource();
 
     void BuildToolBar();
+    QWidget* AddPage(const QString& name, const QString& icon, const QString& caption);
+    // Makes the controls of the comment, input and class pages, once.
+    void BuildHiddenPages();
     void BuildMethodPage();
     void BuildCommentPage();
     void BuildSourcePage();
@@ -251,6 +259,14 @@ class TMainForm : public QWidget {
     // control shows, proposed by the next generated-source window and kept in the settings file.
     std::string m_className;
     std::string m_classPackage;
+    // The pages behind the first: made yet, their making queued, and the template texts the
+    // settings gave while they were not made.
+    bool m_hiddenPagesBuilt = false;
+    bool m_hiddenPagesQueued = false;
+    QString m_pendingMember;
+    QString m_pendingGet;
+    QString m_pendingSet;
+    QString m_pendingClass;
     QPointer<THelpForm> m_helpForm;
     QList<QPointer<TSrcForm>> m_srcForms;
     // The make-source command on its worker thread: its number (0: none runs), the dialog, and

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -25,6 +26,7 @@
 #include "TSrcForm.h"
 #include "TStringGrid.h"
 #include "UiTestUtil.h"
+#include "UiText.h"
 
 namespace {
 
@@ -110,6 +112,94 @@ class TestSettingsFile : public MainFormTest {
         QCOMPARE(f->memMember->toPlainText(), QStringLiteral("\t// [説明]\n"));
         QCOMPARE(f->memGetMethod->toPlainText(), QStringLiteral("\t/** get */\n"));
         QCOMPARE(f->memSetMethod->toPlainText(), QString());
+    }
+
+    // The program's start makes the controls of the pages behind the first right after the first
+    // paint, and keeps what the settings give them until then. Whatever the file holds, and whether
+    // the settings are read before or after that paint, the window must be one whose pages were
+    // made at once: the same settings, the same texts, the same refusal, nothing modified.
+    void pagesMadeAfterTheFirstPaintHoldWhatTheSettingsGave_data() {
+        QTest::addColumn<QByteArray>("bytes"); // the settings file; empty: there is none
+        std::string sample;
+        QVERIFY(pelmora::cp932::FromUtf8(
+            QString(kSample).replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString(), sample));
+        QTest::newRow("no settings file") << QByteArray();
+        QTest::newRow("comment templates") << QByteArray::fromStdString(sample);
+        QTest::newRow("every template, tabs, blank lines and a no-break space")
+            << QByteArray("[CommentMember]\r\n0=\t/**\r\n1=\r\n2=\t * [\x90\xE0\x96\xBE]\xA0x\r\n"
+                          "[CommentGet]\r\n0=get\r\n[CommentSet]\r\n0=\r\n1=set\r\n"
+                          "[ClassTemplate]\r\n0=[\x83p\x83"
+                          "b\x83P\x81[\x83W\x90\xE9\x8C\xBE]\r\n1=class [\x83N"
+                          "\x83\x89\x83X\x96\xBC] [{]\r\n");
+        // Shown as U+FFFD: there is no way back to code page 932, so a save refuses and names the area.
+        QTest::newRow("a byte that is no character")
+            << QByteArray("[CommentMember]\r\n0=a\x80z\r\n[CommentGet]\r\n0=\r\n");
+    }
+    void pagesMadeAfterTheFirstPaintHoldWhatTheSettingsGave() {
+        QFETCH(QByteArray, bytes);
+        const QString ini = Path(QStringLiteral("Pelmora.ini"));
+        if (!bytes.isEmpty()) {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        ScriptedPrompts prompts;
+        StartOptions options;
+        options.settingsPath = ini;
+        TMainForm atOnce(&prompts, options);
+        options.hiddenPagesAfterFirstPaint = true;
+        // One window read before its first paint, one after.
+        TMainForm readBefore(&prompts, options);
+        TMainForm readAfter(&prompts, options);
+        QVERIFY(!readAfter.memMember && !readAfter.memPaste && !readAfter.memClassTemplate);
+        QVERIFY(!readAfter.Modified());
+        QVERIFY(*readAfter.SettingsShown(nullptr, Unmappable::Drop) ==
+                *atOnce.SettingsShown(nullptr, Unmappable::Drop));
+        readAfter.show();
+        QTRY_VERIFY(readAfter.memMember != nullptr);
+        QVERIFY(!readAfter.Modified());
+        for (TMainForm* form : {&readBefore, &readAfter}) {
+            ReadFailure expected;
+            ReadFailure failure;
+            const std::optional<pelmora::GenerationSettings> want = atOnce.SettingsShown(&expected);
+            const std::optional<pelmora::GenerationSettings> got = form->SettingsShown(&failure);
+            QCOMPARE(got.has_value(), want.has_value());
+            if (want) {
+                QVERIFY(*got == *want);
+            } else {
+                QCOMPARE(failure.place, expected.place);
+                QCOMPARE(failure.position, expected.position);
+                QVERIFY(failure.control);
+                QCOMPARE(failure.control->objectName(), expected.control->objectName());
+            }
+            const std::pair<QPlainTextEdit*, QPlainTextEdit*> areas[] = {
+                {form->memMember, atOnce.memMember},       {form->memGetMethod, atOnce.memGetMethod},
+                {form->memSetMethod, atOnce.memSetMethod}, {form->memClassTemplate, atOnce.memClassTemplate},
+                {form->memPaste, atOnce.memPaste},
+            };
+            for (const auto& [area, same] : areas) {
+                QCOMPARE(ui::AreaText(area), ui::AreaText(same));
+                QCOMPARE(area->document()->isUndoAvailable(), same->document()->isUndoAvailable());
+            }
+            QVERIFY(!form->Modified());
+        }
+    }
+
+    // A key or a click that comes before the first paint finds every page made, and a change of a
+    // template made then counts as a change.
+    void inputBeforeTheFirstPaintMakesThePagesFirst() {
+        StartOptions options;
+        options.settingsPath = Path(QStringLiteral("Pelmora.ini"));
+        options.hiddenPagesAfterFirstPaint = true;
+        ScriptedPrompts prompts;
+        TMainForm form(&prompts, options);
+        QVERIFY(!form.memMember);
+        QTest::keyClick(form.PageControl->tabBar(), Qt::Key_Right);
+        QVERIFY(form.memMember && form.memPaste && form.memClassTemplate);
+        QCOMPARE(form.PageControl->currentWidget(), form.tabComment);
+        QVERIFY(!form.Modified());
+        form.memMember->setPlainText(QStringLiteral("x"));
+        QVERIFY(form.Modified());
     }
 
     void startWithAnUnreadableFileSaysSoAndKeepsTheDefaults() {
