@@ -27,8 +27,9 @@ std::string Sjis(std::string_view utf8) {
     return out;
 }
 
-// Rows as a sheet gives them: item name, description, type; most types known, some not.
-std::string MakeRows(int count) {
+// Rows as a sheet gives them: item name, description, type; most types known, some not (or, when
+// `clean`, every type one the type table knows).
+std::string MakeRows(int count, bool clean = false) {
     static const char* const kNames[] = {"userId",    "userName",    "address", "telNo",
                                          "birthDay",  "mailAddress", "count",   "amount",
                                          "createdAt", "updatedBy",   "status",  "remarks"};
@@ -37,6 +38,15 @@ std::string MakeRows(int count) {
                                                 "作成日時", "更新者",         "状態区分", "備考"};
     static const char* const kTypes[] = {"String",  "int",  "boolean", "Long", "Double", "List",
                                          "Integer", "文字", "数値",    "Date", "short",  "Vector"};
+    std::vector<std::string> types;
+    const GenerationSettings settings = DefaultSettings();
+    for (const char* type : kTypes) {
+        bool known = false;
+        for (int row = 1; row < kTypeTableRows; ++row)
+            known = known || settings.TypeTable[row].Notation == Sjis(type);
+        if (known || !clean)
+            types.push_back(Sjis(type));
+    }
     std::mt19937 rng(42);
     std::string rows;
     for (int i = 0; i < count; ++i) {
@@ -45,7 +55,7 @@ std::string MakeRows(int count) {
         rows += '\t';
         rows += Sjis(kDescriptions[rng() % 12]);
         rows += '\t';
-        rows += Sjis(kTypes[rng() % 12]);
+        rows += types[rng() % types.size()];
         rows += "\r\n";
     }
     return rows;
@@ -136,30 +146,48 @@ void BM_GenerateSource(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateSource)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The checks of the rows against the generation of the same rows, as the make-source command runs
-// both: each timed in CPU seconds in every iteration, taking turns at going first, medians
-// printed. A quarter of the plain rows have a type the table lacks; the mixed rows add a finding
-// to half the rows (an extra or a missing cell), so the messages' cost is in the figures.
+// The checks of the rows against the generation of the same rows, as the make-source command and
+// pelmora-gen run both: each timed in CPU seconds in every iteration, taking turns at going first,
+// medians printed. Both sides do what a caller does for each run: generation with the settings
+// compiled once and its blocks reused (as pelmora-gen, which compiles once per run), the checks
+// with a checker made for the run, its tables sized for the rows' lines, giving findings without
+// their texts. The texts of every finding, as a caller that shows or prints them all writes them,
+// are timed apart ("texts_ms"). Cases: a quarter of the rows with a type the table lacks; the
+// realistic mix (those rows, and an extra or a missing cell in every other row); clean rows.
 void BM_ChecksVsGeneration(benchmark::State& state) {
     const GenerationSettings settings = DefaultSettings();
+    const CompiledSettings compiled(settings);
     const int count = static_cast<int>(state.range(0));
-    const std::string input = state.range(1) != 0 ? MakeMixedRows(count) : MakeRows(count);
-    std::vector<double> checks, generation;
+    const std::string input =
+        state.range(1) == 1 ? MakeMixedRows(count) : MakeRows(count, state.range(1) == 2);
+    GeneratedSource out;
+    std::vector<double> checks, generation, texts;
     std::size_t findings = 0;
+    std::string text;
     bool checksFirst = true;
     for (auto _ : state) {
         // Taking turns at going first, so that neither always finds the caches as the other left them.
         auto check = [&] {
             const double t0 = CpuSeconds();
-            const std::vector<Finding> found = CheckSource(settings, input);
-            benchmark::DoNotOptimize(found.data());
-            checks.push_back(CpuSeconds() - t0);
-            findings = found.size();
+            SourceChecker checker(settings);
+            checker.Reserve(SourceChecker::LinesIn(input));
+            checker.Add(input);
+            benchmark::DoNotOptimize(checker.Records().data());
+            const double t1 = CpuSeconds();
+            for (const FindingRecord& record : checker.Records()) {
+                text.clear();
+                checker.AppendMessage(text, record);
+                benchmark::DoNotOptimize(text.data());
+            }
+            const double t2 = CpuSeconds();
+            checks.push_back(t1 - t0);
+            texts.push_back(t2 - t1);
+            findings = checker.Records().size();
         };
         auto generate = [&] {
             const double t0 = CpuSeconds();
-            const GeneratedSource g = GenerateSource(settings, input);
-            benchmark::DoNotOptimize(g.memGetSet.data());
+            GenerateSource(compiled, input, out);
+            benchmark::DoNotOptimize(out.memGetSet.data());
             generation.push_back(CpuSeconds() - t0);
         };
         if (checksFirst) {
@@ -175,13 +203,15 @@ void BM_ChecksVsGeneration(benchmark::State& state) {
     state.counters["rows"] = count;
     state.counters["findings"] = static_cast<double>(findings);
     state.counters["checks_ms"] = c * 1e3;
+    state.counters["texts_ms"] = Median(texts) * 1e3;
     state.counters["generation_ms"] = g * 1e3;
     state.counters["checks/generation"] = c / g;
 }
 BENCHMARK(BM_ChecksVsGeneration)
     ->Args({10000, 0})
     ->Args({10000, 1})
-    ->ArgNames({"rows", "mixed"})
+    ->Args({10000, 2})
+    ->ArgNames({"rows", "case"})
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 

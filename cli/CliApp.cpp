@@ -637,16 +637,19 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
     // table held twice while it grows. The findings go out part by part, never all held.
     std::size_t lineCount = 1;
     for (const std::string& part : input.parts)
-        for (const char c : part)
-            lineCount += c == '\n' ? 1 : 0;
+        lineCount += SourceChecker::LinesIn(part) - 1;
     checker.Reserve(lineCount);
     const std::string file = ShowableInMessage(inputName);
     const char* kind = opts.strict ? ": error: " : ": warning: ";
     // The lines go out a batch at a time: standard error is unbuffered, and a write for every
     // piece of every line cost rows with many findings more than generating them.
     constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
-    std::string lines;
-    auto writeLine = [&](std::int64_t line, std::int64_t column, const std::string& message) {
+    std::string lines, message;
+    // The message is written only here, straight from the finding's record into a buffer kept for
+    // its room.
+    auto writeLine = [&](std::int64_t line, std::int64_t column, const FindingRecord& finding) {
+        message.clear();
+        checker.AppendMessage(message, finding);
         lines += file;
         lines += ':';
         lines += std::to_string(line);
@@ -664,7 +667,7 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
     int line = 0;
     for (const std::string& part : input.parts) {
         checker.Add(part);
-        const std::vector<Finding>& findings = checker.Findings();
+        const std::vector<FindingRecord>& findings = checker.Records();
         count += findings.size();
         std::size_t next = 0;
         if (input.sheet) {
@@ -673,16 +676,16 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
             cp932::ForEachLine(part, [&](std::string_view text) {
                 ++line;
                 for (; next < findings.size() && findings[next].Line <= line; ++next) {
-                    const Finding& f = findings[next];
+                    const FindingRecord& f = findings[next];
                     const SheetPosition at = PositionOnSheet(*input.sheet, f.Line, f.Column, text);
-                    writeLine(at.row, at.column, f.Message);
+                    writeLine(at.row, at.column, f);
                 }
             });
         }
         // Findings past the part's last line (none are expected) keep their own numbers.
         for (; next < findings.size(); ++next)
             writeLine(static_cast<std::int64_t>(findings[next].Line),
-                      static_cast<std::int64_t>(findings[next].Column), findings[next].Message);
+                      static_cast<std::int64_t>(findings[next].Column), findings[next]);
         checker.ClearFindings();
     }
     err.write(lines.data(), static_cast<std::streamsize>(lines.size()));

@@ -117,22 +117,6 @@ void Append(std::string& out, const SjisTexts& texts, TextIf text) {
         Append(out, texts, text.text);
 }
 
-// How long each piece will be, for a message made in one allocation; a guess for a character.
-std::size_t Length(const SjisTexts& texts, Text text) {
-    return texts[text.index].size();
-}
-std::size_t Length(const SjisTexts&, std::string_view value) {
-    return value.size();
-}
-template <std::integral Number> std::size_t Length(const SjisTexts&, Number) {
-    return 10;
-}
-std::size_t Length(const SjisTexts&, CharacterOf) {
-    return 16;
-}
-std::size_t Length(const SjisTexts& texts, TextIf text) {
-    return text.said ? Length(texts, text.text) : 0;
-}
 // Blanks and controls are invisible, and bytes that are no character cannot be shown at all.
 void Append(std::string& out, const SjisTexts& texts, CharacterOf ch) {
     const char32_t c = cp932::DecodeAt(ch.bytes, 0);
@@ -178,34 +162,111 @@ const AsciiNameChars& AsciiChars() {
     return chars;
 }
 
-// Whether `name` is ASCII that Java takes as a name: most are, and are settled by a table; the
-// rest go through the full rules.
-bool IsPlainJavaName(std::string_view name) {
+// Whether `name` is ASCII that Java takes as a name, keywords aside: most are, and are settled by
+// a table; the rest go through the full rules.
+bool IsAsciiJavaName(std::string_view name) {
     const AsciiNameChars& ascii = AsciiChars();
     const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
     bool plain = !name.empty() && ascii.start[bytes[0]];
     for (std::size_t i = 1; i < name.size(); ++i)
         plain &= ascii.part[bytes[i]];
-    return plain && !IsJavaKeyword(name);
+    return plain;
+}
+
+bool IsPlainJavaName(std::string_view name) {
+    return IsAsciiJavaName(name) && !IsJavaKeyword(name);
+}
+
+// The bytes of a text of 1 to kWordsMax bytes as two words, read by loads that overlap rather than
+// byte by byte. With the text's size, the two words tell it apart from every other text.
+constexpr std::size_t kWordsMax = 16;
+struct Words {
+    std::uint64_t lo = 0, hi = 0;
+};
+[[gnu::always_inline]] inline Words ReadWords(const char* p, std::size_t n) {
+    Words w;
+    if (n >= 8) {
+        std::memcpy(&w.lo, p, 8);
+        std::memcpy(&w.hi, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t a = 0, b = 0;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        w.lo = a;
+        w.hi = b;
+    } else {
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        w.lo = std::uint64_t{u[0]} | std::uint64_t{u[n / 2]} << 8 | std::uint64_t{u[n - 1]} << 16;
+    }
+    return w;
+}
+// Which of the sixteen bytes of the two words hold the text's bytes (the others are zero).
+unsigned WordLanes(std::size_t n) {
+    return n >= 8 ? 0xFFFFU : n >= 4 ? 0x0F0FU : 0x0007U;
+}
+
+[[gnu::always_inline]] inline std::uint32_t WordsHash(Words w, std::size_t n) {
+    std::uint64_t h = (w.lo ^ (n * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+    h ^= (w.hi + n) * 0x94D049BB133111EBULL;
+    h ^= h >> 29;
+    h *= 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// Whether the words hold only ASCII letters, digits, '_' and '$', sixteen bytes in one go: the
+// names of nearly every row, settled without a look at each byte.
+[[gnu::always_inline]] inline bool PlainWords(Words w, std::size_t n, std::string_view text) {
+#if defined(__SSE2__)
+    (void)text;
+    const __m128i v = _mm_set_epi64x(static_cast<long long>(w.hi), static_cast<long long>(w.lo));
+    // Bytes from 0x80 on are negative here, and in no range.
+    auto range = [&v](char first, char last) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
+    };
+    const __m128i ok = _mm_or_si128(
+        _mm_or_si128(range('0', '9'), _mm_or_si128(range('A', 'Z'), range('a', 'z'))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))));
+    const unsigned lanes = WordLanes(n);
+    return (static_cast<unsigned>(_mm_movemask_epi8(ok)) & lanes) == lanes;
+#else
+    (void)w;
+    (void)n;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+               c == '$';
+    });
+#endif
+}
+
+// Whether one of the eight bytes of `v` is `b`.
+bool HasByte(std::uint64_t v, unsigned char b) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t x = v ^ (kOnes * b);
+    return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
 }
 
 // java.lang.Object's methods, by the number of parameters a generated method has: a get method
 // takes none, a set method one. A class cannot declare one of these again with another result
 // (getClass is final besides).
-constexpr std::size_t kLongestObjectMethod = 9; // notifyAll
+constexpr std::string_view kObjectMethodsNoParameter[] = {"getClass", "hashCode",  "toString", "clone",
+                                                          "notify",   "notifyAll", "wait",     "finalize"};
+constexpr std::string_view kObjectMethodsOneParameter[] = {"equals", "wait"};
 bool IsObjectMethod(std::string_view name, int parameters) {
-    if (name.size() > kLongestObjectMethod)
-        return false;
-    static constexpr std::string_view kNoParameter[] = {"getClass", "hashCode",  "toString", "clone",
-                                                        "notify",   "notifyAll", "wait",     "finalize"};
-    static constexpr std::string_view kOneParameter[] = {"equals", "wait"};
     if (parameters == 0)
-        return std::find(std::begin(kNoParameter), std::end(kNoParameter), name) != std::end(kNoParameter);
-    return std::find(std::begin(kOneParameter), std::end(kOneParameter), name) != std::end(kOneParameter);
+        return std::find(std::begin(kObjectMethodsNoParameter), std::end(kObjectMethodsNoParameter), name) !=
+               std::end(kObjectMethodsNoParameter);
+    return std::find(std::begin(kObjectMethodsOneParameter), std::end(kObjectMethodsOneParameter), name) !=
+           std::end(kObjectMethodsOneParameter);
 }
 
 // Whether `text` holds "*/" ('*' and '/' are never a trail byte). A slash is rare in a description.
 bool HoldsCommentEnd(std::string_view text) {
+    if (!text.empty() && text.size() <= kWordsMax) {
+        const Words w = ReadWords(text.data(), text.size());
+        if (!HasByte(w.lo, '/') && !HasByte(w.hi, '/'))
+            return false;
+    }
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     for (const char* p = begin; p != end; ++p) {
@@ -241,73 +302,37 @@ std::string_view LineAt(std::string_view text, std::size_t start, std::size_t& n
     return text.substr(start, end - start);
 }
 
-// Where a part's lines and cells end: every byte that is the separator, a CR or an LF, found 64
-// bytes at a time (none of the three is ever the second byte of a double-byte character, so bytes
-// can be compared alone). A row is mostly cells of several bytes: one look per byte, vector-wide
-// where the processor has it, instead of a loop per cell and another per line.
-class Stops {
-  public:
-    Stops(std::string_view text, char separator) : text_(text), separator_(separator) { Load(0); }
-
-    // The first stop at or after `pos`; the text's size when there is none.
-    std::size_t Next(std::size_t pos) {
-        std::size_t block = pos & ~std::size_t{63};
-        if (block != block_) {
-            if (block >= text_.size())
-                return text_.size();
-            Load(block);
-        }
-        std::uint64_t found = mask_ & (~std::uint64_t{0} << (pos - block));
-        while (found == 0) {
-            block += 64;
-            if (block >= text_.size())
-                return text_.size();
-            Load(block);
-            found = mask_;
-        }
-        return block + static_cast<std::size_t>(std::countr_zero(found));
-    }
-
-  private:
-    void Load(std::size_t block) {
-        block_ = block;
-        const std::size_t n = std::min<std::size_t>(64, text_.size() - block);
+// Where a part's lines and cells end: every byte that is the separator, a CR or an LF, as bits of
+// 64 bytes at a time (none of the three is ever the second byte of a double-byte character, so
+// bytes can be compared alone). A row is mostly cells of several bytes: one look per byte,
+// vector-wide where the processor has it, instead of a loop per cell and another per line.
+std::uint64_t StopMask(const char* bytes, std::size_t n, char separator) {
 #if defined(__SSE2__)
-        // The last block is copied into zeros, which are no stop.
-        alignas(16) char padded[64] = {};
-        const char* bytes = text_.data() + block;
-        if (n < 64) {
-            std::memcpy(padded, bytes, n);
-            bytes = padded;
-        }
-        const __m128i sep = _mm_set1_epi8(separator_);
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        std::uint64_t mask = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, sep),
-                                             _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-            mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit)))
-                    << (16 * i);
-        }
-        mask_ = mask;
-#else
-        std::uint64_t mask = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const char c = text_[block + i];
-            if (c == separator_ || c == '\r' || c == '\n')
-                mask |= std::uint64_t{1} << i;
-        }
-        mask_ = mask;
-#endif
+    // The last block is copied into zeros, which are no stop.
+    alignas(16) char padded[64] = {};
+    if (n < 64) {
+        std::memcpy(padded, bytes, n);
+        bytes = padded;
     }
-
-    std::string_view text_;
-    char separator_;
-    std::size_t block_ = 0;
-    std::uint64_t mask_ = 0;
-};
+    const __m128i sep = _mm_set1_epi8(separator);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+        const __m128i hit =
+            _mm_or_si128(_mm_cmpeq_epi8(v, sep), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
+    }
+    return mask;
+#else
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (bytes[i] == separator || bytes[i] == '\r' || bytes[i] == '\n')
+            mask |= std::uint64_t{1} << i;
+    return mask;
+#endif
+}
 
 // How many LF bytes `text` holds, sixteen at a time where the processor can: each found byte
 // counts one in its lane, and the lanes are summed before any can pass 255.
@@ -358,16 +383,6 @@ std::uint64_t HashBytes(std::string_view s) {
 
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 
-// Where a notation's look-up starts: the type table has some twenty, told apart by length and
-// their first and last bytes well enough for a table of a few times as many slots.
-std::size_t NotationKey(std::string_view notation) {
-    if (notation.empty())
-        return 0;
-    const auto first = static_cast<unsigned char>(notation.front());
-    const auto last = static_cast<unsigned char>(notation.back());
-    return notation.size() * 7 + std::size_t{first} * 31 + last;
-}
-
 std::size_t PositionOf(const GenerationSettings& settings, std::string_view role) {
     const int position = RolePosition(settings.DocStyle, role);
     return position < 0 ? kNoColumn : static_cast<std::size_t>(position);
@@ -412,7 +427,7 @@ std::pair<int, bool> SourceChecker::NameTable::Insert(std::uint32_t hash, int li
 }
 
 SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
-    : s_(settings), hash_(hash != nullptr ? hash : HashBytes), itemPos_(PositionOf(settings, kRoleItemName)),
+    : s_(settings), hash_(hash), itemPos_(PositionOf(settings, kRoleItemName)),
       typePos_(PositionOf(settings, kRoleDataType)), descPos_(PositionOf(settings, kRoleDescription)),
       separator_(settings.Separate == SeparatorStyle::Tab ? '\t' : ','),
       beans_(settings.MethodNameType == MethodNaming::JavaBeans) {
@@ -440,12 +455,32 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
             keywordItemSizes_ |= std::uint64_t{1} << keywordItems_.back().size();
         }
     }
+    auto markSpecial = [this](std::string_view name) {
+        const std::uint32_t h = Hash(name);
+        special_[(h >> 6) & 15] |= std::uint64_t{1} << (h & 63);
+    };
+    for (const std::string_view keyword : JavaKeywords())
+        markSpecial(keyword);
+    for (const std::string_view item : keywordItems_)
+        markSpecial(item);
+    // A method name is its prefix and the item name (its first letter perhaps upper-cased, which
+    // keeps its size): only items of a few sizes can give one of Object's.
+    const auto getPrefix = GetterName(settings.MethodNameType, "a", "int").size() - 1;
+    const auto isPrefix = GetterName(settings.MethodNameType, "a", "boolean").size() - 1;
+    const auto setPrefix = SetterName(settings.MethodNameType, "a").size() - 1;
+    for (const std::string_view method : kObjectMethodsNoParameter)
+        for (const std::size_t prefix : {getPrefix, isPrefix})
+            if (method.size() > prefix)
+                objectItemSizes_ |= std::uint64_t{1} << (method.size() - prefix);
+    for (const std::string_view method : kObjectMethodsOneParameter)
+        if (method.size() > setPrefix)
+            objectItemSizes_ |= std::uint64_t{1} << (method.size() - setPrefix);
 
     // The type table's notations, each with the type its first row gives, in a table of their own:
     // one look per row instead of a comparison with every notation.
-    notationSlots_.fill(-1);
     const SourceBuilder builder(settings);
     placeholderType_ = builder.ResolveType(false, {});
+    types_ = {placeholderType_, {}};
     std::size_t longest = 0;
     for (int row = 1; row < kTypeTableRows; ++row) {
         const std::string_view notation = settings.TypeTable[row].Notation;
@@ -453,23 +488,41 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
         if (FindNotation(notation) != nullptr)
             continue;
         const std::string_view type = builder.ResolveType(true, notation);
-        notations_.push_back({notation, type, type == placeholderType_});
-        std::size_t slot = NotationKey(notation) % kNotationSlots;
-        while (notationSlots_[slot] >= 0)
+        types_.push_back(type);
+        notations_.push_back(
+            {notation, type, type == placeholderType_, static_cast<std::uint8_t>(types_.size() - 1)});
+        if (notation.empty() || notation.size() > kWordsMax) {
+            otherNotations_.push_back(notations_.size() - 1);
+            continue;
+        }
+        const Words w = ReadWords(notation.data(), notation.size());
+        std::size_t slot = WordsHash(w, notation.size()) % kNotationSlots;
+        while (notationSlots_[slot].index >= 0)
             slot = (slot + 1) % kNotationSlots;
-        notationSlots_[slot] = static_cast<std::int8_t>(notations_.size() - 1);
+        notationSlots_[slot] = {w.lo, w.hi, static_cast<std::uint32_t>(notation.size()),
+                                static_cast<std::int32_t>(notations_.size() - 1)};
     }
     // Every notation the table lacks gets the same type: that of one longer than any in it.
     unknownType_ = builder.ResolveType(true, std::string(longest + 1, 'x'));
+    types_[kUnknownType] = unknownType_;
 }
 
-const SourceChecker::KnownNotation* SourceChecker::FindNotation(std::string_view notation) const {
-    for (std::size_t slot = NotationKey(notation) % kNotationSlots; notationSlots_[slot] >= 0;
-         slot = (slot + 1) % kNotationSlots) {
-        const KnownNotation& known = notations_[static_cast<std::size_t>(notationSlots_[slot])];
-        if (known.notation == notation)
-            return &known;
+[[gnu::always_inline]] inline const SourceChecker::KnownNotation*
+SourceChecker::FindNotation(std::string_view notation) const {
+    const std::size_t n = notation.size();
+    if (n >= 1 && n <= kWordsMax) {
+        const Words w = ReadWords(notation.data(), n);
+        for (std::size_t slot = WordsHash(w, n) % kNotationSlots; notationSlots_[slot].index >= 0;
+             slot = (slot + 1) % kNotationSlots) {
+            const NotationSlot& known = notationSlots_[slot];
+            if (known.lo == w.lo && known.hi == w.hi && known.size == n)
+                return &notations_[static_cast<std::size_t>(known.index)];
+        }
+        return nullptr;
     }
+    for (const std::size_t i : otherNotations_)
+        if (notations_[i].notation == notation)
+            return &notations_[i];
     return nullptr;
 }
 
@@ -494,37 +547,48 @@ void SourceChecker::Add(std::string_view part) {
     parts_.push_back({part, line_ + 1});
     const char* data = part.data();
     const std::size_t size = part.size();
-    Stops stops(part, separator_);
-    for (std::size_t start = 0; start < size;) {
-        Fields fields;
-        std::size_t pos = start;
-        for (;;) {
-            const std::size_t end = stops.Next(pos);
-            if (end > pos)
-                TakePiece(fields, part.substr(pos, end - pos), pos - start);
-            if (end >= size || data[end] != separator_) {
-                pos = end;
-                break;
-            }
-            pos = end + 1;
-        }
-        std::string_view line = part.substr(start, pos - start);
-        start = pos >= size ? size
-                            : pos + ((data[pos] == '\r' && pos + 1 < size && data[pos + 1] == '\n') ? 2 : 1);
+    Fields fields;
+    std::size_t lineStart = 0, cellStart = 0;
+    auto endLine = [&](std::size_t end) {
+        const std::string_view line(data + lineStart, end - lineStart);
         if (line_ % kMarkEvery == 0)
             marks_.push_back(line.data());
         ++line_;
-        if (line.empty())
-            continue;
-        if (line.size() > kMaxLineBytes) {
+        if (line.size() > kMaxLineBytes)
             CheckRow(line, Split(cp932::CutToBytes(line, kMaxLineBytes)));
-            continue;
+        else if (!line.empty())
+            CheckRow(line, fields);
+        fields.count = 0;
+        fields.item.found = fields.type.found = fields.desc.found = false;
+    };
+    // Every stop in turn, found by its bit: a separator ends a cell, a CR or an LF a line too.
+    for (std::size_t block = 0; block < size; block += 64) {
+        for (std::uint64_t stops =
+                 StopMask(data + block, std::min<std::size_t>(64, size - block), separator_);
+             stops != 0; stops &= stops - 1) {
+            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(stops));
+            if (at < cellStart)
+                continue; // the LF of a CR LF
+            if (at > cellStart)
+                TakePiece(fields, std::string_view(data + cellStart, at - cellStart), cellStart - lineStart);
+            if (data[at] == separator_) {
+                cellStart = at + 1;
+                continue;
+            }
+            endLine(at);
+            lineStart = cellStart =
+                at + ((data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') ? 2 : 1);
         }
-        CheckRow(line, fields);
+    }
+    if (lineStart < size) {
+        if (size > cellStart)
+            TakePiece(fields, std::string_view(data + cellStart, size - cellStart), cellStart - lineStart);
+        endLine(size);
     }
 }
 
-void SourceChecker::TakePiece(Fields& fields, std::string_view text, std::size_t offset) const {
+[[gnu::always_inline]] inline void SourceChecker::TakePiece(Fields& fields, std::string_view text,
+                                                            std::size_t offset) const {
     Piece* piece = fields.count == itemPos_   ? &fields.item
                    : fields.count == typePos_ ? &fields.type
                    : fields.count == descPos_ ? &fields.desc
@@ -570,8 +634,27 @@ SourceChecker::Fields SourceChecker::FieldsOfLine(int line) const {
 }
 
 std::uint32_t SourceChecker::Hash(std::string_view name) const {
-    const std::uint64_t h = hash_(name);
+    if (hash_ == nullptr && !name.empty() && name.size() <= kWordsMax)
+        return WordsHash(ReadWords(name.data(), name.size()), name.size());
+    const std::uint64_t h = hash_ != nullptr ? hash_(name) : HashBytes(name);
     return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// The hash of an item name and whether it is plain, in one look at its bytes.
+[[gnu::always_inline]] inline SourceChecker::NameScan SourceChecker::ScanName(std::string_view name) const {
+    NameScan scan;
+    const std::size_t n = name.size();
+    if (n >= 1 && n <= kWordsMax) {
+        const Words w = ReadWords(name.data(), n);
+        scan.hash = hash_ == nullptr ? WordsHash(w, n) : Hash(name);
+        const char first = name[0];
+        scan.plain = PlainWords(w, n, name) && !(first >= '0' && first <= '9');
+    } else {
+        scan.hash = Hash(name);
+        scan.plain = IsAsciiJavaName(name);
+    }
+    scan.special = MaySpecial(scan.hash);
+    return scan;
 }
 
 // A JavaBeans method name of an item, without "get", "is" or "set": the item with its first
@@ -593,178 +676,284 @@ bool SourceChecker::SameMethod(std::string_view a, std::string_view b) const {
     return firstA == firstB && a.substr(cp932::CharLength(a, 0)) == b.substr(cp932::CharLength(b, 0));
 }
 
-template <typename... Parts> void SourceChecker::Report(int column, const Parts&... parts) {
-    Finding& finding = findings_.emplace_back();
-    finding.Line = line_;
-    finding.Column = column;
-    const SjisTexts& texts = Texts();
-    finding.Message.reserve((Length(texts, parts) + ...));
-    (Append(finding.Message, texts, parts), ...);
+FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::string_view value) {
+    FindingRecord& record = records_.emplace_back();
+    record.kind = kind;
+    record.Line = line_;
+    record.Column = static_cast<std::uint16_t>(column);
+    record.value = value.data();
+    record.valueSize = static_cast<std::uint16_t>(value.size());
+    return record;
 }
 
-void SourceChecker::CheckRow(std::string_view rawLine, const Fields& fields) {
-    const std::size_t firstFinding = findings_.size();
+[[gnu::always_inline]] inline void SourceChecker::CheckRow(std::string_view rawLine, const Fields& fields) {
+    using Kind = FindingRecord::Kind;
+    const std::size_t firstFinding = records_.size();
     const std::string_view line = cp932::CutToBytes(rawLine, kMaxLineBytes);
     if (fields.count == 0)
         return; // an empty row of the sheet, copied as separators: nothing to say
     if (line.size() < rawLine.size())
-        Report(1, T("この行は"), kMaxLineBytes, T("バイトを超えているため、先頭の"), kMaxLineBytes,
-               T("バイトだけが読まれます"));
+        Report(Kind::LineTooLong, 1);
 
     const std::size_t expected = s_.DocStyle.size();
     if (fields.count != expected && itemPos_ != kNoColumn) {
-        Report(1, T("この行の空でない列は"), fields.count, T("つですが、列の並び順は"), expected, T("列です"),
-               TextIf{T("（空の列は詰めて読まれるため、後ろの列がずれます）"), fields.count < expected},
-               TextIf{T("。この行からは何も生成されません"), !fields.item.found});
+        FindingRecord& r = Report(Kind::FieldCount, 1);
+        r.number = static_cast<std::uint32_t>(fields.count);
+        r.itemFound = fields.item.found;
     }
     if (!fields.item.found)
         return;
 
     const std::string_view itemName = fields.item.text;
     // The member's slot is random in a table of every name: asked for now, used after the rest.
-    const std::uint32_t itemHash = Hash(itemName);
-    members_.Prefetch(itemHash);
-    const int itemColumn = ColumnOf(line, fields.item.offset);
+    const NameScan scan = ScanName(itemName);
+    members_.Prefetch(scan.hash);
+    const int itemColumn = fields.item.offset == 0 ? 1 : ColumnOf(line, fields.item.offset);
 
     // The type: a notation the table lacks falls to "その他", a missing one or a row without a Java
     // type to the placeholder "[データ型]"; neither compiles as the sheet meant.
-    std::string_view dataType;
+    std::string_view dataType = placeholderType_;
+    std::uint8_t typeIndex = kPlaceholderType;
     if (typePos_ == kNoColumn) {
-        dataType = placeholderType_;
         if (!placeholderTold_) {
             placeholderTold_ = true;
-            Report(1, T("列の並び順にデータ型の列がないため、どの行の型も「"), dataType, T("」になります"));
+            Report(Kind::NoTypeColumn, 1).type = typeIndex;
         }
     } else {
         const std::string_view notation = fields.type.found ? fields.type.text : std::string_view();
         const KnownNotation* known = FindNotation(notation);
         dataType = known != nullptr ? known->type : unknownType_;
+        typeIndex = known != nullptr ? known->typeIndex : kUnknownType;
         if (!fields.type.found) {
-            Report(1, T("この行にはデータ型がないため、型は「"), dataType, T("」になります"));
-        } else if (known == nullptr) {
-            Report(ColumnOf(line, fields.type.offset), T("データ型「"), notation,
-                   T("」は型の表にないため、型は「"), dataType, T("」になります"));
-        } else if (known->placeholder) {
-            Report(ColumnOf(line, fields.type.offset), T("データ型「"), notation,
-                   T("」は型の表でJavaの型が空のため、型は「"), dataType, T("」になります"));
+            Report(Kind::NoType, 1).type = typeIndex;
+        } else if (known == nullptr || known->placeholder) {
+            Report(known == nullptr ? Kind::UnknownType : Kind::EmptyJavaType,
+                   ColumnOf(line, fields.type.offset), notation)
+                .type = typeIndex;
         }
     }
 
     // The member name, then the parameter name made from it when the item name itself passed.
-    if ((IsPlainJavaName(itemName) || !ReportNameProblem(false, itemName, itemColumn)) &&
-        s_.ParamNameType != ParamNaming::FixedName)
+    const bool plain = scan.plain && !(scan.special && IsJavaKeyword(itemName));
+    if ((plain || !ReportNameProblem(false, itemName, itemName, itemColumn)) &&
+        s_.ParamNameType != ParamNaming::FixedName && !paramIsItem_ && (scan.special || !affixesFit_))
         CheckParameterName(itemName, itemColumn);
 
     // Names that clash: the member with an earlier member, each method with an earlier one of its
     // kind, the get method with Object's. Methods of a repeated member clash with it anyway. Under
     // names as written a method name repeats exactly when its member does.
     const auto [memberLine, newMember] = members_.Insert(
-        itemHash, line_, [&](int earlier) { return FieldsOfLine(earlier).item.text == itemName; });
-    if (!newMember)
-        Report(itemColumn, T("項目名"), T("「"), itemName, T("」"), T("は"), memberLine,
-               T("行目と同じです（メンバ名が重複します）"));
-    // The method names are only made when they may be Object's ("is" or "get" and the item) or
-    // are to be named in a message.
-    auto getterName = [&] {
+        scan.hash, line_, [&](int earlier) { return FieldsOfLine(earlier).item.text == itemName; });
+    if (!newMember) {
+        FindingRecord& r = Report(Kind::MemberRepeated, itemColumn, itemName);
+        r.number = static_cast<std::uint32_t>(memberLine);
+    }
+    // The method names are only made when they may be Object's.
+    const bool mayBeObjects = itemName.size() < 64 && ((objectItemSizes_ >> itemName.size()) & 1) != 0;
+    if (mayBeObjects) {
         name_.clear();
         AppendGetterName(name_, s_.MethodNameType, itemName, dataType);
-        return std::string_view(name_);
-    };
-    auto setterName = [&] {
-        name_.clear();
-        AppendSetterName(name_, s_.MethodNameType, itemName);
-        return std::string_view(name_);
-    };
-    constexpr std::string_view kObjectMessage =
-        "はjava.lang.Objectのメソッドと同じ名前のため、コンパイルできません";
-    if (itemName.size() + 2 <= kLongestObjectMethod && IsObjectMethod(getterName(), 0))
-        Report(itemColumn, T("getメソッド名"), T("「"), getterName(), T("」"), T(kObjectMessage));
+        if (IsObjectMethod(name_, 0)) {
+            Report(Kind::GetterIsObjects, itemColumn, itemName).type = typeIndex;
+        }
+    }
     if (beans_) {
         const bool is = dataType == "boolean";
         const auto [getterLine, newGetter] = getters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
             const Fields fieldsThen = FieldsOfLine(earlier);
             return SameMethod(fieldsThen.item.text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
         });
-        if (!newGetter && newMember)
-            Report(itemColumn, T("getメソッド名"), T("「"), getterName(), T("」"), T("は"), getterLine,
-                   T("行目と同じです"));
+        if (!newGetter && newMember) {
+            FindingRecord& r = Report(Kind::GetterRepeated, itemColumn, itemName);
+            r.type = typeIndex;
+            r.number = static_cast<std::uint32_t>(getterLine);
+        }
     }
-    if (itemName.size() + 3 <= kLongestObjectMethod && IsObjectMethod(setterName(), 1))
-        Report(itemColumn, T("setメソッド名"), T("「"), setterName(), T("」"), T(kObjectMessage));
+    if (mayBeObjects) {
+        name_.clear();
+        AppendSetterName(name_, s_.MethodNameType, itemName);
+        if (IsObjectMethod(name_, 1))
+            Report(Kind::SetterIsObjects, itemColumn, itemName);
+    }
     if (beans_) {
         const auto [setterLine, newSetter] = setters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
             return SameMethod(FieldsOfLine(earlier).item.text, itemName);
         });
-        if (!newSetter && newMember)
-            Report(itemColumn, T("setメソッド名"), T("「"), setterName(), T("」"), T("は"), setterLine,
-                   T("行目と同じです"));
+        if (!newSetter && newMember) {
+            FindingRecord& r = Report(Kind::SetterRepeated, itemColumn, itemName);
+            r.number = static_cast<std::uint32_t>(setterLine);
+        }
     }
 
     if (fields.desc.found && HoldsCommentEnd(fields.desc.text))
-        Report(ColumnOf(line, fields.desc.offset), T("説明"), T("「"), fields.desc.text, T("」"),
-               T("に「*/」があります（コメントには「*&#47;」と書かれます）"));
+        Report(Kind::CommentEnd, ColumnOf(line, fields.desc.offset), fields.desc.text);
 
     // In column order, the order of finding kept among equals; a row has few findings.
-    for (std::size_t i = firstFinding + 1; i < findings_.size(); ++i)
-        for (std::size_t j = i; j > firstFinding && findings_[j].Column < findings_[j - 1].Column; --j)
-            std::swap(findings_[j], findings_[j - 1]);
+    for (std::size_t i = firstFinding + 1; i < records_.size(); ++i)
+        for (std::size_t j = i; j > firstFinding && records_[j].Column < records_[j - 1].Column; --j)
+            std::swap(records_[j], records_[j - 1]);
 }
 
-// Why `name`, the item name or a name made from it (`what` says which), cannot be a Java name,
-// reported; false when it can be one.
-bool SourceChecker::ReportNameProblem(bool parameterName, std::string_view name, int column) {
-    const Text what = parameterName ? T("パラメタ名") : T("項目名");
+// Why `name`, the item name or a name made from it (`parameterName` says which), cannot be a Java
+// name, reported; false when it can be one.
+bool SourceChecker::ReportNameProblem(bool parameterName, std::string_view name, std::string_view item,
+                                      int column) {
+    using Kind = FindingRecord::Kind;
     if (IsPlainJavaName(name))
         return false;
     // A keyword, or a name the table could not settle: the full rules, which say what is wrong.
     const JavaNameCheck check = CheckJavaIdentifier(name);
+    Kind kind = Kind::NameEmpty;
     switch (check.fault) {
     case JavaNameFault::None:
     case JavaNameFault::RestrictedType:
         return false;
     case JavaNameFault::Empty:
-        Report(column, what, T("が空です"));
-        return true;
+        kind = Kind::NameEmpty;
+        break;
     case JavaNameFault::NotIdentifier: {
         const char32_t first = cp932::DecodeAt(name, 0);
-        if (check.subject == name.substr(0, check.subject.size()) && IsJavaIdentifierPart(first))
-            Report(column, what, T("「"), name, T("」"), T("は"), CharacterOf{check.subject},
-                   T("で始まっているため、Javaの名前になりません"));
-        else
-            Report(column, what, T("「"), name, T("」"), T("に、Javaの名前に使えない文字 "),
-                   CharacterOf{check.subject}, T(" があります"));
-        return true;
+        kind = check.subject == name.substr(0, check.subject.size()) && IsJavaIdentifierPart(first)
+                   ? Kind::NameStartsWrong
+                   : Kind::NameHoldsWrongChar;
+        break;
     }
     case JavaNameFault::Keyword:
-        if (name == "true" || name == "false" || name == "null")
-            Report(column, what, T("「"), name, T("」"), T("はJavaのリテラルのため、名前に使えません"));
-        else
-            Report(column, what, T("「"), name, T("」"), T("はJavaの予約語のため、名前に使えません"));
-        return true;
+        kind =
+            name == "true" || name == "false" || name == "null" ? Kind::NameIsLiteral : Kind::NameIsKeyword;
+        break;
     }
-    return false;
+    Report(kind, column, item).parameterName = parameterName;
+    return true;
 }
 
 void SourceChecker::CheckParameterName(std::string_view itemName, int column) {
-    // Without affixes the parameter name is the item name, which passed.
-    if (paramIsItem_)
-        return;
     // With fitting affixes only a keyword can come out, from one of a few item names.
     if (affixesFit_ &&
         (itemName.size() >= 64 || ((keywordItemSizes_ >> itemName.size()) & 1) == 0 ||
          std::find(keywordItems_.begin(), keywordItems_.end(), itemName) == keywordItems_.end()))
         return;
     name_.assign(s_.ParamPrefix).append(itemName).append(s_.ParamSuffix);
-    ReportNameProblem(true, name_, column);
+    ReportNameProblem(true, name_, itemName, column);
+}
+
+std::string SourceChecker::ParameterName(std::string_view itemName) const {
+    std::string name;
+    name.reserve(s_.ParamPrefix.size() + itemName.size() + s_.ParamSuffix.size());
+    name.append(s_.ParamPrefix).append(itemName).append(s_.ParamSuffix);
+    return name;
+}
+
+void SourceChecker::AppendMessage(std::string& out, const FindingRecord& r) const {
+    using Kind = FindingRecord::Kind;
+    const SjisTexts& texts = Texts();
+    const std::string_view value = r.Value();
+    const std::string_view type = types_[r.type];
+    auto say = [&](const auto&... parts) { (Append(out, texts, parts), ...); };
+    switch (r.kind) {
+    case Kind::LineTooLong:
+        say(T("この行は"), kMaxLineBytes, T("バイトを超えているため、先頭の"), kMaxLineBytes,
+            T("バイトだけが読まれます"));
+        return;
+    case Kind::FieldCount:
+        say(T("この行の空でない列は"), std::size_t{r.number}, T("つですが、列の並び順は"), s_.DocStyle.size(),
+            T("列です"),
+            TextIf{T("（空の列は詰めて読まれるため、後ろの列がずれます）"), r.number < s_.DocStyle.size()},
+            TextIf{T("。この行からは何も生成されません"), !r.itemFound});
+        return;
+    case Kind::NoTypeColumn:
+        say(T("列の並び順にデータ型の列がないため、どの行の型も「"), type, T("」になります"));
+        return;
+    case Kind::NoType:
+        say(T("この行にはデータ型がないため、型は「"), type, T("」になります"));
+        return;
+    case Kind::UnknownType:
+        say(T("データ型「"), value, T("」は型の表にないため、型は「"), type, T("」になります"));
+        return;
+    case Kind::EmptyJavaType:
+        say(T("データ型「"), value, T("」は型の表でJavaの型が空のため、型は「"), type, T("」になります"));
+        return;
+    case Kind::NameEmpty:
+    case Kind::NameStartsWrong:
+    case Kind::NameHoldsWrongChar:
+    case Kind::NameIsLiteral:
+    case Kind::NameIsKeyword: {
+        const std::string parameter = r.parameterName ? ParameterName(value) : std::string();
+        const std::string_view name = r.parameterName ? std::string_view(parameter) : value;
+        const Text what = r.parameterName ? T("パラメタ名") : T("項目名");
+        if (r.kind == Kind::NameEmpty) {
+            say(what, T("が空です"));
+        } else if (r.kind == Kind::NameIsLiteral) {
+            say(what, T("「"), name, T("」"), T("はJavaのリテラルのため、名前に使えません"));
+        } else if (r.kind == Kind::NameIsKeyword) {
+            say(what, T("「"), name, T("」"), T("はJavaの予約語のため、名前に使えません"));
+        } else {
+            const JavaNameCheck check = CheckJavaIdentifier(name);
+            if (r.kind == Kind::NameStartsWrong)
+                say(what, T("「"), name, T("」"), T("は"), CharacterOf{check.subject},
+                    T("で始まっているため、Javaの名前になりません"));
+            else
+                say(what, T("「"), name, T("」"), T("に、Javaの名前に使えない文字 "),
+                    CharacterOf{check.subject}, T(" があります"));
+        }
+        return;
+    }
+    case Kind::MemberRepeated:
+        say(T("項目名"), T("「"), value, T("」"), T("は"), std::size_t{r.number},
+            T("行目と同じです（メンバ名が重複します）"));
+        return;
+    case Kind::GetterIsObjects:
+    case Kind::GetterRepeated: {
+        std::string getter;
+        AppendGetterName(getter, s_.MethodNameType, value, type);
+        say(T("getメソッド名"), T("「"), std::string_view(getter), T("」"));
+        if (r.kind == Kind::GetterIsObjects)
+            say(T("はjava.lang.Objectのメソッドと同じ名前のため、コンパイルできません"));
+        else
+            say(T("は"), std::size_t{r.number}, T("行目と同じです"));
+        return;
+    }
+    case Kind::SetterIsObjects:
+    case Kind::SetterRepeated: {
+        std::string setter;
+        AppendSetterName(setter, s_.MethodNameType, value);
+        say(T("setメソッド名"), T("「"), std::string_view(setter), T("」"));
+        if (r.kind == Kind::SetterIsObjects)
+            say(T("はjava.lang.Objectのメソッドと同じ名前のため、コンパイルできません"));
+        else
+            say(T("は"), std::size_t{r.number}, T("行目と同じです"));
+        return;
+    }
+    case Kind::CommentEnd:
+        say(T("説明"), T("「"), value, T("」"),
+            T("に「*/」があります（コメントには「*&#47;」と書かれます）"));
+        return;
+    }
+}
+
+const std::vector<Finding>& SourceChecker::Findings() const {
+    for (std::size_t i = findings_.size(); i < records_.size(); ++i) {
+        Finding& finding = findings_.emplace_back();
+        finding.Line = records_[i].Line;
+        finding.Column = records_[i].Column;
+        AppendMessage(finding.Message, records_[i]);
+    }
+    return findings_;
+}
+
+std::size_t SourceChecker::LinesIn(std::string_view rows) {
+    return CountLineFeeds(rows) + 1;
 }
 
 std::vector<Finding> CheckSource(const GenerationSettings& settings, std::string_view rows) {
     SourceChecker checker(settings);
     // Room for every line's name at once rather than tables grown several times over.
-    const std::size_t lines = CountLineFeeds(rows) + 1;
+    const std::size_t lines = SourceChecker::LinesIn(rows);
     checker.Reserve(lines);
-    checker.findings_.reserve(lines / 2);
+    checker.records_.reserve(lines / 2);
     checker.Add(rows);
+    checker.findings_.reserve(checker.records_.size());
+    checker.Findings();
     return std::move(checker.findings_);
 }
 

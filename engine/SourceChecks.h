@@ -22,6 +22,42 @@ struct Finding {
     bool operator==(const Finding&) const = default;
 };
 
+// A finding as the checks keep it: what was found, where, and what its message names, in 24
+// bytes. The message is written only when a caller asks for it (SourceChecker::AppendMessage), so
+// that rows with many findings cost no text nobody reads and little memory.
+struct FindingRecord {
+    enum class Kind : std::uint8_t {
+        LineTooLong,
+        FieldCount,         // number: the non-empty cells, itemFound
+        NoTypeColumn,       // type
+        NoType,             // type
+        UnknownType,        // value: the notation, type
+        EmptyJavaType,      // value: the notation, type
+        NameEmpty,          // parameterName
+        NameStartsWrong,    // value: the item name, parameterName
+        NameHoldsWrongChar, // value: the item name, parameterName
+        NameIsLiteral,      // value: the item name, parameterName
+        NameIsKeyword,      // value: the item name, parameterName
+        MemberRepeated,     // value: the item name, number: the earlier line
+        GetterIsObjects,    // value: the item name, type
+        GetterRepeated,     // value: the item name, type, number: the earlier line
+        SetterIsObjects,    // value: the item name
+        SetterRepeated,     // value: the item name, number: the earlier line
+        CommentEnd,         // value: the description
+    };
+    const char* value = nullptr; // the cell named, in the rows (cells are cut to a line's 4096 bytes)
+    std::int32_t Line = 0;       // as in Finding
+    std::uint32_t number = 0;
+    std::uint16_t Column = 0; // as in Finding; a line's bytes are cut to 4096
+    std::uint16_t valueSize = 0;
+    Kind kind = Kind::LineTooLong;
+    std::uint8_t type = 0;      // the data type, as the checker numbers them
+    bool parameterName = false; // the name problem is that of the parameter made from the item name
+    bool itemFound = true;      // the row has an item name and still gives something
+    std::string_view Value() const { return {value, valueSize}; }
+};
+static_assert(sizeof(FindingRecord) <= 24, "a finding costs as little as a few cells");
+
 // Findings for rows text (code page 932, as generation receives it) under the settings, in line order.
 std::vector<Finding> CheckSource(const GenerationSettings& settings, std::string_view rows);
 
@@ -36,15 +72,24 @@ class SourceChecker {
     using NameHash = std::uint64_t (*)(std::string_view name);
 
     explicit SourceChecker(const GenerationSettings& settings, NameHash hash = nullptr);
+    // How many lines `rows` holds at most, for Reserve: one more than its line feeds.
+    static std::size_t LinesIn(std::string_view rows);
     // Room for the names of this many lines in all, for a caller that knows: the tables of names
     // are then made once, never held twice while they grow.
     void Reserve(std::size_t lines);
     void Add(std::string_view part);
-    // The findings since the checker was made or last cleared, in line order.
-    const std::vector<Finding>& Findings() const { return findings_; }
+    // The findings since the checker was made or last cleared, in line order, without their texts.
+    const std::vector<FindingRecord>& Records() const { return records_; }
+    // A record's message (code page 932), appended to `out`; the rows it came from must still be there.
+    void AppendMessage(std::string& out, const FindingRecord& record) const;
+    // The findings since the checker was made or last cleared, in line order, with their texts.
+    const std::vector<Finding>& Findings() const;
     // Lets the findings so far go (a caller that reports them part by part holds no more than a
     // part's); later rows are still compared with every earlier one.
-    void ClearFindings() { findings_.clear(); }
+    void ClearFindings() {
+        records_.clear();
+        findings_.clear();
+    }
 
   private:
     struct Piece {
@@ -60,6 +105,7 @@ class SourceChecker {
     struct KnownNotation {
         std::string_view notation, type; // views into the settings
         bool placeholder = false;        // the type is the placeholder a row without one gets
+        std::uint8_t typeIndex = 0;      // into types_
     };
     // Open addressing over 8-byte slots: a name's hash and the line it first stood on. The names
     // themselves stay in the rows, read again only where hashes agree, so that inputs of millions
@@ -95,6 +141,20 @@ class SourceChecker {
     };
     static constexpr int kMarkEvery = 16;
     static constexpr std::size_t kNotationSlots = 64; // the type table has 20 rows
+    // A notation of the type table as its bytes read as two words (see the name scan), for a
+    // look-up that compares two words instead of strings. Notations of other sizes are compared
+    // as strings.
+    struct NotationSlot {
+        std::uint64_t lo = 0, hi = 0;
+        std::uint32_t size = 0;
+        std::int32_t index = -1; // into notations_; -1: an empty slot
+    };
+    // What one pass over an item name's bytes tells.
+    struct NameScan {
+        std::uint32_t hash = 0;
+        bool plain = false;   // ASCII letters, digits, '_' and '$', not starting with a digit
+        bool special = false; // may be a keyword or an item name the affixes make one of
+    };
 
     void CheckRow(std::string_view line, const Fields& fields);
     void TakePiece(Fields& fields, std::string_view text, std::size_t offset) const;
@@ -103,14 +163,18 @@ class SourceChecker {
     const KnownNotation* FindNotation(std::string_view notation) const;
     std::string_view TypeOf(const Fields& fields) const;
     std::uint32_t Hash(std::string_view name) const;
+    NameScan ScanName(std::string_view name) const;
+    bool MaySpecial(std::uint32_t hash) const { return (special_[(hash >> 6) & 15] >> (hash & 63)) & 1; }
     std::uint32_t MethodHash(std::string_view itemName);
     bool SameMethod(std::string_view a, std::string_view b) const;
-    bool ReportNameProblem(bool parameterName, std::string_view name, int column);
+    // `item`: the item name `name` was made from (the name itself when `parameterName` is false).
+    bool ReportNameProblem(bool parameterName, std::string_view name, std::string_view item, int column);
     void CheckParameterName(std::string_view itemName, int column);
-    template <typename... Parts> void Report(int column, const Parts&... parts);
+    FindingRecord& Report(FindingRecord::Kind kind, int column, std::string_view value = {});
+    std::string ParameterName(std::string_view itemName) const;
 
     const GenerationSettings& s_;
-    NameHash hash_;
+    NameHash hash_;                           // null: the checker's own
     std::size_t itemPos_, typePos_, descPos_; // npos: no such column
     char separator_;
     bool beans_;
@@ -120,16 +184,24 @@ class SourceChecker {
     bool paramIsItem_ = false;                   // no prefix, no suffix: the parameter name is the item's
     std::vector<std::string_view> keywordItems_; // item names that the affixes make a keyword of
     std::uint64_t keywordItemSizes_ = 0;         // their sizes, as bits
-    std::vector<KnownNotation> notations_;       // the type table's, first row of each
-    std::array<std::int8_t, kNotationSlots> notationSlots_{}; // indexes into notations_, -1: none
-    std::string_view placeholderType_;                        // what a row gets without a data-type column
-    std::string_view unknownType_; // what a notation the table lacks gets, once one was seen
-    bool unknownTypeKnown_ = false;
+    // The hashes of keywords and of keywordItems_, as bits: a name whose bit is clear is neither,
+    // and only the few others are looked up.
+    std::array<std::uint64_t, 16> special_{};
+    std::uint64_t objectItemSizes_ = 0;    // sizes of item names whose get method may be Object's
+    std::vector<KnownNotation> notations_; // the type table's, first row of each
+    std::array<NotationSlot, kNotationSlots> notationSlots_{};
+    std::vector<std::size_t> otherNotations_; // indexes into notations_ of those not in the slots
+    std::string_view placeholderType_;        // what a row gets without a data-type column
+    std::string_view unknownType_;            // what a notation the table lacks gets
+    // The types a finding may name: the placeholder, the unknown notation's, then the notations'.
+    static constexpr std::uint8_t kPlaceholderType = 0, kUnknownType = 1;
+    std::vector<std::string_view> types_;
     std::string name_; // a name being looked at, kept for its room
     std::vector<PartSpan> parts_;
     std::vector<const char*> marks_;        // the start of lines 1, 1 + kMarkEvery, ...
     NameTable members_, getters_, setters_; // the method tables only under JavaBeans names
-    std::vector<Finding> findings_;
+    std::vector<FindingRecord> records_;
+    mutable std::vector<Finding> findings_; // the records' texts, made when asked for
 
     friend std::vector<Finding> CheckSource(const GenerationSettings& settings, std::string_view rows);
 };

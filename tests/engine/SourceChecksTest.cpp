@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GenerationSettings.h"
+#include "JavaClassNames.h"
 #include "SourceChecks.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
@@ -357,6 +358,168 @@ TEST(SourceChecker, EqualHashesAreNoClash) {
             start = end;
         }
         EXPECT_EQ(Describe(found), Describe(c.expected));
+    }
+}
+
+// Findings are kept as records and given their texts when asked: the text of a record is the
+// finding's message, appended to what the buffer holds, and the records of one row of each kind
+// say where the finding is as the finding does.
+TEST(SourceChecker, RecordsGiveTheFindingsTexts) {
+    using Kind = FindingRecord::Kind;
+    struct RecordCase {
+        std::string rows;
+        std::vector<Kind> kinds;
+        std::function<void(GenerationSettings&)> settings = [](GenerationSettings&) {};
+    };
+    auto beans = [](GenerationSettings& s) { s.MethodNameType = MethodNaming::JavaBeans; };
+    const std::vector<RecordCase> cases = {
+        {"a\tA\tint\t" + std::string(4100, 'x'), {Kind::LineTooLong, Kind::FieldCount}},
+        {Sjis("a\tA\r\nb\tB\tint\textra"), {Kind::FieldCount, Kind::NoType, Kind::FieldCount}},
+        {Sjis("only"),
+         {Kind::FieldCount},
+         [](GenerationSettings& s) {
+             s.DocStyle = {Sjis("説明"), Sjis("項目名")};
+         }},
+        {Sjis("a\tA\r\n"),
+         {Kind::NoTypeColumn},
+         [](GenerationSettings& s) {
+             s.DocStyle = {Sjis("項目名"), Sjis("説明")};
+         }},
+        {Sjis("a\tA\tstring\r\nb\tB\tmystery"),
+         {Kind::UnknownType, Kind::EmptyJavaType},
+         [](GenerationSettings& s) { s.TypeTable[14].Notation = "mystery"; }},
+        {Sjis("1st\tA\tint\r\ne-mail\tA\tint\r\nnull\tA\tint\r\nclass\tA\tint\r\n住　所\tA\tint"),
+         {Kind::NameStartsWrong, Kind::NameHoldsWrongChar, Kind::NameIsLiteral, Kind::NameIsKeyword,
+          Kind::NameHoldsWrongChar}},
+        {Sjis("a\tA\tint"), {Kind::NameStartsWrong}, [](GenerationSettings& s) { s.ParamPrefix = "1"; }},
+        {Sjis("a\tA\tint\r\nnt\tB\tint"),
+         {Kind::NameIsKeyword},
+         [](GenerationSettings& s) { s.ParamPrefix = "i"; }},
+        {Sjis("nul\tC\tint"),
+         {Kind::NameIsLiteral},
+         [](GenerationSettings& s) {
+             s.ParamPrefix.clear();
+             s.ParamSuffix = "l";
+         }},
+        {Sjis("a\tA\tint\r\na\tB\tint\r\nClass\tC\tint\r\nx\tD\tint\textra"),
+         {Kind::MemberRepeated, Kind::GetterIsObjects, Kind::FieldCount}},
+        {Sjis("eMail\tA\tString\r\nEMail\tB\tString\r\nx\t*/\tint"),
+         {Kind::GetterRepeated, Kind::SetterRepeated, Kind::CommentEnd},
+         beans},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.rows.substr(0, 60)));
+        GenerationSettings s = DefaultSettings();
+        c.settings(s);
+        const std::vector<Finding> expected = CheckSource(s, c.rows);
+        // In two parts, the texts asked for only after both: the first part's records still name
+        // its cells.
+        SourceChecker checker(s);
+        const std::size_t cut =
+            c.rows.find('\n') == std::string::npos ? c.rows.size() : c.rows.find('\n') + 1;
+        checker.Add(std::string_view(c.rows).substr(0, cut));
+        checker.Add(std::string_view(c.rows).substr(cut));
+        const std::vector<FindingRecord>& records = checker.Records();
+        ASSERT_EQ(records.size(), expected.size()) << Describe(expected);
+        std::vector<Kind> kinds;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            kinds.push_back(records[i].kind);
+            EXPECT_EQ(records[i].Line, expected[i].Line);
+            EXPECT_EQ(records[i].Column, expected[i].Column);
+            std::string text = "before";
+            checker.AppendMessage(text, records[i]);
+            EXPECT_EQ(Utf8(text), "before" + Utf8(expected[i].Message));
+        }
+        EXPECT_EQ(kinds, c.kinds) << Describe(expected);
+        EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
+    }
+}
+
+// Names are judged a word or two at a time; whatever their size and wherever a character stands,
+// the finding is the one Java's own rules give, for the item name and for the parameter made of it.
+TEST(CheckSource, NamesOfEverySizeJudgedByJavasRules) {
+    const std::string kChars[] = {"a", "Z", "0",    "_",    "$",        "-",
+                                  " ", ".", "\x7F", "\x01", Sjis("あ"), Sjis("　")};
+    std::vector<std::string> names;
+    for (std::size_t size = 1; size <= 20; ++size)
+        for (std::size_t at = 0; at < size; ++at)
+            for (const std::string& c : kChars)
+                names.push_back(std::string(at, 'x') + c + std::string(size - at - 1, 'y'));
+    for (const std::string_view keyword : JavaKeywords()) {
+        names.emplace_back(keyword);
+        names.push_back(std::string(keyword) + "s");
+        if (keyword.size() > 1)
+            names.emplace_back(keyword.substr(1));
+    }
+    auto usable = [](std::string_view name) {
+        const JavaNameCheck check = CheckJavaIdentifier(name);
+        return check.fault == JavaNameFault::None || check.fault == JavaNameFault::RestrictedType;
+    };
+    for (const char* prefix : {"", "p", "i"}) {
+        GenerationSettings s = DefaultSettings();
+        s.ParamPrefix = prefix;
+        for (const std::string& name : names) {
+            SCOPED_TRACE(Utf8(name) + " with the prefix " + prefix);
+            const std::vector<Finding> found = CheckSource(s, name + "\tA\tint");
+            std::string expected = "none";
+            if (!usable(name))
+                expected = "項目名";
+            else if (!usable(prefix + name))
+                expected = "パラメタ名";
+            const std::string got =
+                found.empty() ? "none" : Utf8(found[0].Message).substr(0, expected.size());
+            EXPECT_EQ(got, expected) << Describe(found);
+            EXPECT_LE(found.size(), 1u) << Describe(found);
+        }
+    }
+}
+
+// Notations are looked up by their bytes read as words: a notation of the table of any size is
+// found, and one that differs from it in any one byte is not.
+TEST(CheckSource, NotationsOfEverySizeFoundByTheirBytes) {
+    GenerationSettings s = DefaultSettings();
+    std::vector<std::string> notations;
+    for (int row = 1; row < kTypeTableRows; ++row) {
+        std::string notation;
+        for (int i = 0; i < row; ++i)
+            notation += static_cast<char>('a' + (i * 7 + row) % 26);
+        s.TypeTable[row].Notation = notation;
+        s.TypeTable[row].DataType = "int";
+        notations.push_back(notation);
+    }
+    for (const std::string& notation : notations) {
+        SCOPED_TRACE(notation);
+        EXPECT_EQ(Describe(CheckSource(s, "a\tA\t" + notation)), "");
+        for (std::size_t at = 0; at < notation.size(); ++at) {
+            std::string other = notation;
+            other[at] = 'A';
+            const std::vector<Finding> found = CheckSource(s, "a\tA\t" + other);
+            ASSERT_EQ(found.size(), 1u) << Describe(found);
+            EXPECT_EQ(Utf8(found[0].Message),
+                      "データ型「" + other + "」は型の表にないため、型は「その他」になります");
+        }
+        EXPECT_EQ(CheckSource(s, "a\tA\t" + notation + "x").size(), 1u);
+        EXPECT_EQ(CheckSource(s, "a\tA\tx" + notation).size(), 1u);
+    }
+}
+
+// A description is looked at a word or two at a time for a slash: "*/" is found wherever it stands.
+TEST(CheckSource, CommentEndsFoundWhereverTheyStand) {
+    for (std::size_t size = 2; size <= 24; ++size) {
+        for (std::size_t at = 0; at + 1 < size; ++at) {
+            std::string desc(size, 'd');
+            desc.replace(at, 2, "*/");
+            SCOPED_TRACE(desc);
+            const std::vector<Finding> found = CheckSource(DefaultSettings(), "a\t" + desc + "\tint");
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].Column, 3);
+            std::string apart = std::string(size, 'd');
+            apart[at] = '/';
+            apart[size - 1 - at] = '*';
+            if (apart.find("*/") == std::string::npos) {
+                EXPECT_EQ(Describe(CheckSource(DefaultSettings(), "a\t" + apart + "\tint")), "");
+            }
+        }
     }
 }
 
