@@ -11,6 +11,7 @@
 #include <QSvgRenderer>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace ui {
 
@@ -136,12 +137,20 @@ class SvgIconEngine final : public QIconEngine {
 } // namespace
 
 QIcon SvgIcon(const QString& normal, const QString& disabled) {
-    auto* engine = new SvgIconEngine;
-    engine->addFile(normal, QSize(), QIcon::Normal, QIcon::Off);
-    if (!disabled.isEmpty()) {
-        engine->addFile(disabled, QSize(), QIcon::Disabled, QIcon::Off);
+    // One icon per pair of files, shared by every copy: a size is drawn once however many windows
+    // and controls show it. The program's icon is the application's and the main window's, and a
+    // window system that takes a window's icon (X11) is given four sizes of each.
+    static std::map<std::pair<QString, QString>, QIcon> made;
+    auto it = made.find({normal, disabled});
+    if (it == made.end()) {
+        auto* engine = new SvgIconEngine;
+        engine->addFile(normal, QSize(), QIcon::Normal, QIcon::Off);
+        if (!disabled.isEmpty()) {
+            engine->addFile(disabled, QSize(), QIcon::Disabled, QIcon::Off);
+        }
+        it = made.emplace(std::pair{normal, disabled}, QIcon(engine)).first;
     }
-    return QIcon(engine);
+    return it->second;
 }
 
 } // namespace ui
