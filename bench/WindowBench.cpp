@@ -26,6 +26,7 @@
 
 #include "ProgramStart.h"
 #include "StartFigures.h"
+#include "THelpForm.h"
 #include "TMainForm.h"
 #include "TSrcForm.h"
 
@@ -217,18 +218,20 @@ void StartFigures(const char* self) {
 }
 
 // Pictures of the main window as the program starts it, the page in front first and then every page
-// in turn, read back from the screen (run it on a display such as Xvfb): two builds' pictures
-// compared pixel by pixel show that a change to the start changed nothing a user can see.
+// in turn, then of the help window and of a generated-source window, read back from the screen (run
+// it on a display such as Xvfb): two builds' pictures compared pixel by pixel show that a change to
+// the start changed nothing a user can see.
 int Screenshots(const QString& folder, int argc, char** argv) {
     QApplication app(argc, argv);
     const std::unique_ptr<TMainForm> form = ui::StartProgram(app);
     WaitExposed(form.get());
-    auto shoot = [&form, &folder](const QString& name) {
+    auto shoot = [&folder](QWidget* window, const QString& name) {
+        WaitExposed(window);
         // Whatever the start left for later (a page built after the first paint) is done by now.
         for (int i = 0; i < 10; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        const QPixmap picture = form->screen()->grabWindow(form->winId());
+        const QPixmap picture = window->screen()->grabWindow(window->winId());
         const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
         if (!picture.save(path)) {
             std::printf("could not write %s\n", qPrintable(path));
@@ -237,14 +240,26 @@ int Screenshots(const QString& folder, int argc, char** argv) {
         std::printf("%s\n", qPrintable(path));
         return true;
     };
-    if (!shoot(QStringLiteral("start"))) {
+    if (!shoot(form.get(), QStringLiteral("start"))) {
         return 1;
     }
     for (int page = 0; page < form->PageControl->count(); ++page) {
         form->PageControl->setCurrentIndex(page);
-        if (!shoot(QStringLiteral("page%1").arg(page))) {
+        if (!shoot(form.get(), QStringLiteral("page%1").arg(page))) {
             return 1;
         }
+    }
+    form->btnHelpClick();
+    if (!shoot(form->HelpForm(), QStringLiteral("help"))) {
+        return 1;
+    }
+    form->memPaste->setPlainText(Rows(20));
+    form->btnMakeSrcClick();
+    while (form->MakingSource()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (form->SrcForms().isEmpty() || !shoot(form->SrcForms().last(), QStringLiteral("source"))) {
+        return 1;
     }
     return 0;
 }
