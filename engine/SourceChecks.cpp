@@ -183,17 +183,25 @@ constexpr std::size_t kWordsMax = 16;
 struct Words {
     std::uint64_t lo = 0, hi = 0;
 };
+// The masks of a word's first 0 to 8 bytes: one load where shifts would take several steps, and a
+// row reads a name, a notation and a description this way.
+constexpr std::array<std::uint64_t, 9> kLowByteMasks = [] {
+    std::array<std::uint64_t, 9> masks{};
+    for (std::size_t n = 1; n < masks.size(); ++n)
+        masks[n] = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    return masks;
+}();
 // The first `n` (at most eight) bytes of a word, the others zero.
 [[gnu::always_inline]] inline std::uint64_t LowBytes(std::uint64_t word, std::size_t n) {
-    // Two shifts of at most 32 bits: all ones for eight bytes, none for none, without a branch.
-    const std::size_t half = 4 * std::min<std::size_t>(n, 8);
-    return word & ~(~std::uint64_t{0} << half << half);
+    return word & kLowByteMasks[std::min<std::size_t>(n, 8)];
 }
 // `end`: how far bytes may be read. Where sixteen can be, the words are two loads, cut to the
 // text's size without a branch on it (names and notations of every size come in turn).
 [[gnu::always_inline]] inline Words ReadWords(const char* p, std::size_t n, const char* end) {
-    char padded[kWordsMax] = {};
-    if (end - p < static_cast<std::ptrdiff_t>(kWordsMax)) {
+    // Zeroed only when used: near a part's end, rarely.
+    char padded[kWordsMax];
+    if (end - p < static_cast<std::ptrdiff_t>(kWordsMax)) [[unlikely]] {
+        std::memset(padded, 0, sizeof padded);
         std::memcpy(padded, p, n);
         p = padded;
     }
@@ -431,8 +439,9 @@ void SourceChecker::NameTable::Reserve(std::size_t names) {
 void SourceChecker::NameTable::Rehash(std::size_t count) {
     std::vector<Slot> old(count);
     old.swap(table_);
-    limit_ = table_.size() * 3 / 4;
-    const std::size_t n = table_.size();
+    slots_ = table_.size();
+    limit_ = slots_ * 3 / 4;
+    const std::size_t n = slots_;
     for (const Slot& slot : old) {
         if (slot.line == 0)
             continue;
@@ -448,7 +457,7 @@ template <typename Same>
                                                                                     int line, Same&& same) {
     if (size_ >= limit_)
         Reserve(size_ + 1);
-    const std::size_t n = table_.size();
+    const std::size_t n = slots_;
     for (std::size_t i = Home(hash);; i = i + 1 == n ? 0 : i + 1) {
         Slot& slot = table_[i];
         if (slot.line == 0) {
@@ -846,7 +855,8 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
         Report(Kind::CommentEnd, ColumnOf(line, fields.Desc().offset), fields.Desc().text);
 
     // In column order, the order of finding kept among equals; a row has few findings.
-    for (std::size_t i = firstFinding + 1; i < records_.size(); ++i)
+    const std::size_t findings = records_.size();
+    for (std::size_t i = firstFinding + 1; i < findings; ++i)
         for (std::size_t j = i; j > firstFinding && records_[j].Column < records_[j - 1].Column; --j)
             std::swap(records_[j], records_[j - 1]);
 }

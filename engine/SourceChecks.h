@@ -135,10 +135,11 @@ class SourceChecker {
             std::uint32_t line = 0; // 0: empty (lines count from 1)
         };
         std::size_t Home(std::uint32_t hash) const {
-            return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * table_.size()) >> 32);
+            return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * slots_) >> 32);
         }
         void Rehash(std::size_t count);
         std::vector<Slot> table_;
+        std::size_t slots_ = 0; // table_.size(), kept where every insert reads it
         std::size_t size_ = 0;
         std::size_t limit_ = 0; // the names the table takes before it grows
     };

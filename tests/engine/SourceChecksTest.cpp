@@ -503,6 +503,48 @@ TEST(CheckSource, NotationsOfEverySizeFoundByTheirBytes) {
     }
 }
 
+// Names and notations are read as words past their end where the rows go on, and copied where the
+// rows end: either way only their own bytes count, whatever follows them.
+TEST(CheckSource, WordsReadAlikeMidRowsAndAtTheirEnd) {
+    GenerationSettings s = DefaultSettings();
+    std::vector<std::string> notations;
+    for (int row = 1; row < kTypeTableRows; ++row) {
+        std::string notation;
+        for (int i = 0; i < row; ++i)
+            notation += static_cast<char>('a' + (i * 5 + row) % 26);
+        s.TypeTable[row].Notation = notation;
+        s.TypeTable[row].DataType = "int";
+        notations.push_back(notation);
+    }
+    const std::string kAfter[] = {"", "\n", "\r\n", "\tq", "\nzzzzzzzzzzzzzzzzzzzz\tZ\t" + notations.back()};
+    for (const std::string& notation : notations) {
+        for (const std::string& after : kAfter) {
+            SCOPED_TRACE(notation + " followed by " + Utf8(after));
+            const std::string name = notation + "N";
+            // The second row repeats the name, whose bytes are then followed by other text.
+            const std::string rows = name + "\tA\t" + notation + "\n" + name + "\tB\t" + notation + after;
+            const std::vector<Finding> found = CheckSource(s, rows);
+            std::vector<Expected> expected;
+            if (after == "\tq")
+                expected.push_back({2, 1, "この行の空でない列は4つですが、列の並び順は3列です"});
+            expected.push_back({2, 1, "項目名「" + name + "」は1行目と同じです（メンバ名が重複します）"});
+            EXPECT_EQ(Describe(found), Describe(expected));
+            // One byte less or more is another notation, at the rows' end or not.
+            auto unknown = [&s](const std::string& text) {
+                const std::vector<Finding> got = CheckSource(s, text);
+                return std::count_if(got.begin(), got.end(), [](const Finding& f) {
+                    return Utf8(f.Message).starts_with("データ型「");
+                });
+            };
+            if (notation.size() > 1) {
+                EXPECT_EQ(unknown("a\tA\t" + notation.substr(0, notation.size() - 1) + after), 1);
+            }
+            EXPECT_EQ(unknown("a\tA\t" + notation + "x" + after), 1);
+            EXPECT_EQ(unknown("a\tA\t" + notation + after), 0);
+        }
+    }
+}
+
 // A description is looked at a word or two at a time for a slash: "*/" is found wherever it stands.
 TEST(CheckSource, CommentEndsFoundWhereverTheyStand) {
     for (std::size_t size = 2; size <= 24; ++size) {
