@@ -951,8 +951,15 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         return written = static_cast<bool>(out);
     };
+    // The first block's run notes where each part's rows are, and the later blocks' runs read that
+    // instead of the rows, within a budget: a dozen bytes a row, for the first parts of a large
+    // input only.
+    constexpr std::size_t kRowIndexBudget = std::size_t{16} << 20;
+    std::vector<RowIndex> indexes(blocks.size() > 1 && !opts.cp932 ? input.parts.size() : 0);
+    std::size_t indexBytes = 0;
     for (BlockKind block : blocks) {
-        for (const std::string& part : input.parts) {
+        for (std::size_t i = 0; i < input.parts.size(); ++i) {
+            const std::string& part = input.parts[i];
             StreamResult r = StreamResult::NotConverted;
             if (opts.cp932) {
                 r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
@@ -961,9 +968,15 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                 if (utf8Rows.size() < cp932::Utf8Room(part.size()))
                     utf8Rows.resize(cp932::Utf8Room(part.size()));
                 const std::size_t n = cp932::ToUtf8Into(part, utf8Rows.data());
+                RowIndex* index = nullptr;
+                if (i < indexes.size() && (indexes[i].filled || indexBytes < kRowIndexBudget))
+                    index = &indexes[i];
+                const bool filling = index != nullptr && !index->filled;
                 if (n != cp932::kNotConverted)
                     r = GenerateBlockUtf8(compiled, std::string_view(utf8Rows.data(), n), block, buffer,
-                                          kPartBytes, sink);
+                                          kPartBytes, sink, index);
+                if (filling)
+                    indexBytes += index->Bytes();
             }
             if (r == StreamResult::OutOfMemory) {
                 Complain(err, "out of memory: the generated source is incomplete");

@@ -1341,41 +1341,119 @@ StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view in
 }
 
 StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_view utf8, BlockKind block,
-                               std::string& buffer, std::size_t chunkBytes, const BlockSink& sink) {
+                               std::string& buffer, std::size_t chunkBytes, const BlockSink& sink,
+                               RowIndex* rows) {
     const Impl& impl = compiled.Get();
     BlockWriter w(buffer);
     bool stopped = false;
+    // An entry of the index: a row the UTF-8 programs write has its item name's and description's
+    // offsets, their lengths (a line is at most kMaxLineBytes), its type and kIndexDirect; any other
+    // row the offsets of its line's start and end.
+    constexpr std::uint32_t kIndexDirect = 1, kLengthBits = 13, kLengthMask = (1u << kLengthBits) - 1;
+    constexpr int kTypeShift = 1 + 2 * kLengthBits;
+    static_assert(kMaxLineBytes <= kLengthMask);
+    bool record = rows != nullptr && !rows->filled && utf8.size() <= UINT32_MAX &&
+                  impl.types.size() <= (std::size_t{1} << (32 - kTypeShift));
+    if (record) {
+        rows->entries.clear();
+        try {
+            // About a row for every 32 bytes: grown past that, trimmed to fit at the end.
+            rows->entries.reserve(utf8.size() / 32 + 16);
+        } catch (const std::bad_alloc&) {
+            record = false;
+        }
+    }
+    const auto offset = [&](const char* p) { return static_cast<std::uint32_t>(p - utf8.data()); };
+    // The index only saves work: memory running out for it ends the recording, not the run.
+    const auto note = [&](const RowIndex::Entry& entry) {
+        try {
+            rows->entries.push_back(entry);
+        } catch (const std::bad_alloc&) {
+            record = false;
+            rows->entries = {};
+        }
+    };
     try {
         std::string scratch, line, lineBlock;
-        ForEachRow<true>(impl, utf8, [&](const Row& row, std::size_t start, std::size_t end) {
-            if (stopped)
-                return;
-            if (row.direct) {
-                const TypeInfo::Entries& e = row.type->utf8Entries;
-                WriteDirect(impl, w, row,
-                            block == BlockKind::Member        ? e.member
-                            : block == BlockKind::Constructor ? e.init
-                                                              : e.getset);
-            } else {
-                // The few rows the UTF-8 programs do not write go the code page 932 way, one line.
-                if (!cp932::FromUtf8(utf8.substr(start, end - start), line))
-                    throw NotConvertible{};
-                BlockWriter lw(lineBlock);
-                ForEachRow<false>(impl, line, [&](const Row& r, std::size_t, std::size_t) {
-                    WriteBlockEntry(impl, lw, r, block, scratch);
-                });
-                const std::string_view entry = lw.Written();
-                char* dst = w.Room(cp932::Utf8Room(entry.size()));
-                const std::size_t n = cp932::ToUtf8Into(entry, dst);
-                if (n == cp932::kNotConverted)
-                    throw NotConvertible{};
-                w.Commit(dst + n);
-            }
+        // The few rows the UTF-8 programs do not write go the code page 932 way, one line.
+        auto writeLine = [&](std::string_view utf8Line) {
+            if (!cp932::FromUtf8(utf8Line, line))
+                throw NotConvertible{};
+            BlockWriter lw(lineBlock);
+            ForEachRow<false>(impl, line, [&](const Row& r, std::size_t, std::size_t) {
+                WriteBlockEntry(impl, lw, r, block, scratch);
+            });
+            const std::string_view entry = lw.Written();
+            char* dst = w.Room(cp932::Utf8Room(entry.size()));
+            const std::size_t n = cp932::ToUtf8Into(entry, dst);
+            if (n == cp932::kNotConverted)
+                throw NotConvertible{};
+            w.Commit(dst + n);
+        };
+        const auto program = [&](const Row& row) -> const Program& {
+            const TypeInfo::Entries& e = row.type->utf8Entries;
+            return block == BlockKind::Member        ? e.member
+                   : block == BlockKind::Constructor ? e.init
+                                                     : e.getset;
+        };
+        const auto pieceDone = [&] {
             if (w.Used() >= chunkBytes) {
                 stopped = !sink(w.Written());
                 w.Restart();
             }
-        });
+        };
+        if (rows != nullptr && rows->filled) {
+            Row row;
+            row.values[SlotNone] = std::string_view(impl.pool).substr(0, 0);
+            row.direct = true;
+            for (const RowIndex::Entry& e : rows->entries) {
+                if (stopped)
+                    break;
+                if ((e.bits & kIndexDirect) == 0) {
+                    writeLine(utf8.substr(e.first, e.second - e.first));
+                    pieceDone();
+                    continue;
+                }
+                const std::size_t itemSize = e.bits >> 1 & kLengthMask,
+                                  descSize = e.bits >> (1 + kLengthBits) & kLengthMask;
+                const std::string_view item = utf8.substr(e.first, itemSize);
+                row.values[SlotItem] = item;
+                row.values[SlotDesc] = descSize == 0 ? row.values[SlotNone] : utf8.substr(e.second, descSize);
+                row.type = &impl.types[e.bits >> kTypeShift];
+                if (impl.javaBeans) {
+                    const char first = item.front();
+                    row.upper[0] = first >= 'a' && first <= 'z' ? static_cast<char>(first - 0x20) : first;
+                    row.values[SlotUpper] = std::string_view(row.upper, 1);
+                    row.values[SlotRest] = item.substr(1);
+                }
+                row.longest = std::max(itemSize, descSize);
+                // The reads past a value stop short of kSlack bytes past its end.
+                row.padded = std::max(e.first + itemSize, e.second + descSize) + kSlack <= utf8.size();
+                WriteDirect(impl, w, row, program(row));
+                pieceDone();
+            }
+        } else {
+            ForEachRow<true>(impl, utf8, [&](const Row& row, std::size_t start, std::size_t end) {
+                if (stopped)
+                    return;
+                if (row.direct) {
+                    WriteDirect(impl, w, row, program(row));
+                    if (record) {
+                        const std::string_view item = row.values[SlotItem], desc = row.values[SlotDesc];
+                        const auto type = static_cast<std::uint32_t>(row.type - impl.types.data());
+                        note({offset(item.data()), desc.empty() ? 0 : offset(desc.data()),
+                              kIndexDirect | static_cast<std::uint32_t>(item.size()) << 1 |
+                                  static_cast<std::uint32_t>(desc.size()) << (1 + kLengthBits) |
+                                  type << kTypeShift});
+                    }
+                } else {
+                    writeLine(utf8.substr(start, end - start));
+                    if (record)
+                        note({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), 0});
+                }
+                pieceDone();
+            });
+        }
     } catch (const NotConvertible&) {
         return StreamResult::NotConverted;
     } catch (const std::exception&) {
@@ -1385,6 +1463,10 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
         return StreamResult::Stopped;
     if (w.Used() > 0 && !sink(w.Written()))
         return StreamResult::Stopped;
+    if (record) {
+        rows->entries.shrink_to_fit();
+        rows->filled = true;
+    }
     return StreamResult::Done;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "GenerationSettings.h"
 #include "SourceGenerator.h"
@@ -52,13 +53,29 @@ enum class StreamResult { Done, Stopped, OutOfMemory, NotConverted };
 StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view input, BlockKind block,
                            std::string& buffer, std::size_t chunkBytes, const BlockSink& sink);
 
+// The rows of a part of UTF-8 input as a first GenerateBlockUtf8 read them (where each row's values
+// are, its type, whether the UTF-8 programs write it), so that the runs of the other blocks over the
+// same part do not read them again: 12 bytes a row. Filled and read by GenerateBlockUtf8 only.
+struct RowIndex {
+    struct Entry {
+        std::uint32_t first = 0, second = 0, bits = 0;
+    };
+    std::vector<Entry> entries;
+    bool filled = false;
+    std::size_t Bytes() const { return entries.capacity() * sizeof(Entry); }
+};
+
 // GenerateBlock for rows in UTF-8, writing UTF-8: the pieces joined are the UTF-8 form of that block
 // of the rows' code page 932 form, with no conversion of the block (the literal runs of the programs
 // are kept in UTF-8, and the rows' values are copied as read). `utf8` must be the UTF-8 form of code
 // page 932 text (as ToUtf8 writes it: rows converted from UTF-8 and back); NotConverted when it is
 // not, or when a settings text the block holds is no code page 932.
+//
+// With `rows`: an index not yet filled is filled as the rows are read, when the run is whole; a filled
+// one, which must come from a run over the same `utf8`, is read instead of the rows.
 StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_view utf8, BlockKind block,
-                               std::string& buffer, std::size_t chunkBytes, const BlockSink& sink);
+                               std::string& buffer, std::size_t chunkBytes, const BlockSink& sink,
+                               RowIndex* rows = nullptr);
 
 // The straightforward expansion, one builder call per piece and each comment filled keyword by
 // keyword: what the compiled programs must match byte for byte (tests and fuzzing compare them).

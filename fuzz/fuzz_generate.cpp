@@ -144,21 +144,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cp932::ToUtf8(input, utf8Rows) && cp932::FromUtf8(utf8Rows, canonical)) {
         const CompiledSettings compiled(s);
         const std::size_t chunk = input.size() % 2 == 0 ? 1 : std::size_t{1} << 20;
+        RowIndex index;
         for (BlockKind block : {BlockKind::Member, BlockKind::Constructor, BlockKind::GetSet}) {
             std::string buffer, whole, got, expected;
             Check(GenerateBlock(compiled, canonical, block, buffer, chunk, [&](std::string_view piece) {
                       whole.append(piece);
                       return true;
                   }) == StreamResult::Done);
-            const StreamResult r =
-                GenerateBlockUtf8(compiled, utf8Rows, block, buffer, chunk, [&](std::string_view piece) {
-                    got.append(piece);
-                    return true;
-                });
-            if (cp932::ToUtf8(whole, expected))
-                Check(r == StreamResult::Done && got == expected);
-            else
-                Check(r == StreamResult::NotConverted);
+            const bool converts = cp932::ToUtf8(whole, expected);
+            // Reading the rows, and reading the index the first block's run filled.
+            for (RowIndex* rows : {static_cast<RowIndex*>(nullptr), &index}) {
+                got.clear();
+                const StreamResult r = GenerateBlockUtf8(
+                    compiled, utf8Rows, block, buffer, chunk,
+                    [&](std::string_view piece) {
+                        got.append(piece);
+                        return true;
+                    },
+                    rows);
+                Check(converts ? r == StreamResult::Done && got == expected
+                               : r == StreamResult::NotConverted);
+            }
         }
     }
     // The checks take any rows and settings: findings in line order, each on a line of the input,

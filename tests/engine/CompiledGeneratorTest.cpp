@@ -446,6 +446,7 @@ TEST(CompiledGenerator, Utf8BlocksAreTheCodePage932BlocksConverted) {
         std::string sjis;
         ASSERT_TRUE(cp932::FromUtf8(c.rows, sjis));
         const std::string utf8 = utf8Of(sjis);
+        RowIndex index;
         for (BlockKind block : {BlockKind::Member, BlockKind::Constructor, BlockKind::GetSet}) {
             std::string buffer, whole;
             ASSERT_EQ(GenerateBlock(compiled, sjis, block, buffer, std::size_t{1} << 30,
@@ -455,18 +456,56 @@ TEST(CompiledGenerator, Utf8BlocksAreTheCodePage932BlocksConverted) {
                                     }),
                       StreamResult::Done);
             const std::string expected = utf8Of(whole);
+            // Without an index, and with the one the first run (the member block's) fills and every
+            // later run reads.
             for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 30}) {
-                std::string got;
-                EXPECT_EQ(GenerateBlockUtf8(compiled, utf8, block, buffer, chunk,
-                                            [&](std::string_view p) {
-                                                got.append(p);
-                                                return true;
-                                            }),
-                          StreamResult::Done);
-                EXPECT_EQ(got, expected) << "block " << static_cast<int>(block) << ", pieces of " << chunk;
+                for (RowIndex* rows : {static_cast<RowIndex*>(nullptr), &index}) {
+                    std::string got;
+                    EXPECT_EQ(GenerateBlockUtf8(
+                                  compiled, utf8, block, buffer, chunk,
+                                  [&](std::string_view p) {
+                                      got.append(p);
+                                      return true;
+                                  },
+                                  rows),
+                              StreamResult::Done);
+                    EXPECT_EQ(got, expected) << "block " << static_cast<int>(block) << ", pieces of " << chunk
+                                             << (rows != nullptr ? ", index" : "");
+                }
             }
         }
+        EXPECT_TRUE(index.filled);
     }
+}
+
+// A run stopped part-way has not seen every row: its index stays unfilled, and the next run fills it.
+TEST(CompiledGenerator, Utf8RowIndexIsFilledByWholeRunsOnly) {
+    const CompiledSettings compiled(DefaultSettings());
+    std::string utf8;
+    ASSERT_TRUE(cp932::ToUtf8(ManyRows(50), utf8));
+    std::string buffer, whole, got;
+    RowIndex index;
+    int calls = 0;
+    EXPECT_EQ(GenerateBlockUtf8(
+                  compiled, utf8, BlockKind::GetSet, buffer, 1, [&](std::string_view) { return ++calls < 3; },
+                  &index),
+              StreamResult::Stopped);
+    EXPECT_FALSE(index.filled);
+    const auto append = [](std::string& to) {
+        return [&to](std::string_view p) {
+            to.append(p);
+            return true;
+        };
+    };
+    EXPECT_EQ(GenerateBlockUtf8(compiled, utf8, BlockKind::Member, buffer, 100, append(got), &index),
+              StreamResult::Done);
+    EXPECT_TRUE(index.filled);
+    got.clear();
+    EXPECT_EQ(GenerateBlockUtf8(compiled, utf8, BlockKind::GetSet, buffer, 100, append(whole)),
+              StreamResult::Done);
+    EXPECT_EQ(GenerateBlockUtf8(compiled, utf8, BlockKind::GetSet, buffer, 100, append(got), &index),
+              StreamResult::Done);
+    EXPECT_EQ(got, whole);
 }
 
 TEST(CompiledGenerator, Utf8BlocksRefuseTextsThatAreNoCodePage932) {
