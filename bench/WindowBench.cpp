@@ -1,6 +1,6 @@
 // Speed of the windows, printed as figures (never a pass/fail):
 //  - a make-source command on 200, 10,000 and 70,000 rows (5 MB), from the click until its window
-//    is exposed, and the longest the window's event loop waited meanwhile;
+//    is exposed, and the longest the window's event loop could not run meanwhile;
 //  - the program's start to its first shown window, beside a minimal Qt Widgets program that only
 //    shows an empty window. Each start is a fresh process of this binary, timed from the outside;
 //    each child reports its own CPU time and peak memory, which the machine's load does not blur
@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -79,16 +80,28 @@ void MakeSourceFigures(int argc, char** argv) {
             timer.start();
             const double cpuBefore = CpuMs();
             form.btnMakeSrcClick();
-            // Large inputs are generated on a worker: the longest the window's event loop waited
-            // meanwhile is how long the window could not repaint.
+            // Large inputs are generated on a worker: the longest gap between the ticks of a 5 ms
+            // timer meanwhile is how long the window could not repaint. The loop sleeps between
+            // events, so that waiting spends no CPU time the worker could use.
             QElapsedTimer loop;
             loop.start();
             double stall = 0;
-            while (form.MakingSource()) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            auto gap = [&] {
                 stall = std::max(stall, static_cast<double>(loop.nsecsElapsed()) / 1e6);
                 loop.restart();
+            };
+            QTimer tick;
+            tick.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&tick, &QTimer::timeout, gap);
+            tick.start(5);
+            const bool onWorker = form.MakingSource();
+            while (form.MakingSource()) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
+            if (onWorker) {
+                gap(); // the window made after the last tick
+            }
+            tick.stop();
             WaitExposed(form.SrcForms().last());
             ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             cpu.push_back(CpuMs() - cpuBefore);
@@ -99,7 +112,7 @@ void MakeSourceFigures(int argc, char** argv) {
         // an idle machine.
         std::printf(
             "make source, %5d rows, click to window shown: median %7.1f ms (CPU %7.1f ms), max %7.1f ms "
-            "(%zu runs); longest wait of the event loop while generating: max %6.1f ms\n",
+            "(%zu runs); longest gap of the event loop's 5 ms ticks while generating: max %6.1f ms\n",
             rows, Median(ms), Median(cpu), *std::max_element(ms.begin(), ms.end()), ms.size(),
             *std::max_element(stalls.begin(), stalls.end()));
     }

@@ -17,9 +17,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,30 @@ class THelpTree : public QTreeWidget {
             }
         }
         painter->restore();
+    }
+
+  public:
+    // The width that shows every topic whole, those under a collapsed topic too: each one's
+    // indentation and the size its delegate gives it in the tree's font, and the frame.
+    int WidthForAllTopics() const {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        int widest = 0;
+        std::vector<std::pair<QTreeWidgetItem*, int>> pending;
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            pending.emplace_back(topLevelItem(i), rootIsDecorated() ? 1 : 0);
+        }
+        while (!pending.empty()) {
+            const auto [item, levels] = pending.back();
+            pending.pop_back();
+            const QModelIndex index = indexFromItem(item);
+            widest = std::max(widest, levels * indentation() +
+                                          itemDelegateForIndex(index)->sizeHint(option, index).width());
+            for (int i = 0; i < item->childCount(); ++i) {
+                pending.emplace_back(item->child(i), levels + 1);
+            }
+        }
+        return widest + 2 * frameWidth();
     }
 };
 
@@ -158,13 +184,17 @@ THelpForm::THelpForm(QWidget* parent)
     // the splitter is dragged.
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
-    Splitter->setSizes({kLeftWidth, kClientWidth - kLeftWidth - Splitter->handleWidth()});
+    // Every topic reads whole without scrolling, in whatever font stands in: the tree widens to its
+    // longest topic and the window grows by as much, so the pages keep their width.
+    const int leftWidth = std::max(kLeftWidth, static_cast<THelpTree*>(TreeView)->WidthForAllTopics());
+    const int clientWidth = kClientWidth + leftWidth - kLeftWidth;
+    Splitter->setSizes({leftWidth, clientWidth - leftWidth - Splitter->handleWidth()});
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Splitter);
 
-    resize(kClientWidth, kClientHeight);
+    resize(clientWidth, kClientHeight);
     move(319, 159);
     NameForAssistiveTechnology();
 

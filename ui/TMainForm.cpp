@@ -706,13 +706,13 @@ void TMainForm::ReportIncompleteSource() {
 }
 
 // What a make-source run makes off the window: everything but the widgets, so that a worker thread
-// can do it. The texts are the areas' texts, made there too: for tens of thousands of rows they
-// are the larger part of the work.
+// can do it. The documents are the areas' documents, filled there too: for tens of thousands of
+// rows they are the larger part of the work.
 struct MadeSource {
     pelmora::GeneratedSource blocks;
     std::vector<std::string> imports;
     std::vector<pelmora::Finding> findings;
-    QString member, constructor, getSet;
+    std::unique_ptr<QTextDocument> member, constructor, getSet;
     bool failed = false; // memory ran out outside the generator's own entries
 };
 
@@ -727,14 +727,18 @@ std::shared_ptr<MadeSource> MakeSource(
         made->blocks = generate ? generate(settings, input) : pelmora::GenerateSource(settings, input);
         made->imports = pelmora::ImportsFor(pelmora::UsedDataTypes(settings, input));
         made->findings = pelmora::CheckSource(settings, input);
-        made->member = TSrcForm::BlockText(made->blocks.memMember);
-        made->constructor = TSrcForm::BlockText(made->blocks.memConstructor);
-        made->getSet = TSrcForm::BlockText(made->blocks.memGetSet);
+        made->member = TSrcForm::BlockDocument(made->blocks.memMember);
+        made->constructor = TSrcForm::BlockDocument(made->blocks.memConstructor);
+        made->getSet = TSrcForm::BlockDocument(made->blocks.memGetSet);
+        // Once nothing more can fail here, so that a failed run's documents go on this thread.
+        for (QTextDocument* document : {made->member.get(), made->constructor.get(), made->getSet.get()}) {
+            document->moveToThread(QCoreApplication::instance()->thread());
+        }
     } catch (const std::exception&) {
         made->failed = true;
-        made->member.clear();
-        made->constructor.clear();
-        made->getSet.clear();
+        made->member.reset();
+        made->constructor.reset();
+        made->getSet.reset();
     }
     return made;
 }
@@ -820,11 +824,12 @@ bool TMainForm::FillSrcForm(TSrcForm* target, MadeSource& made, const pelmora::G
         return false;
     }
     try {
-        target->AppendTexts(std::move(made.member), std::move(made.constructor), std::move(made.getSet));
+        target->AppendDocuments(std::move(made.member), std::move(made.constructor), std::move(made.getSet));
         // The class page builds from the same run; a class file saved there is remembered as the
         // settings' last class name and package.
         target->SetPrompts(m_prompts);
-        target->SetClassParts(settings, made.blocks, std::move(made.imports));
+        const bool complete = made.blocks.complete;
+        target->SetClassParts(settings, std::move(made.blocks), std::move(made.imports));
         connect(target, &TSrcForm::classFileSaved, this, [this](const QString& name, const QString& package) {
             std::string n, p;
             if (ui::ToCp932(name, n) && ui::ToCp932(package, p)) {
@@ -836,7 +841,7 @@ bool TMainForm::FillSrcForm(TSrcForm* target, MadeSource& made, const pelmora::G
         // is a line of what the input page held for this run.
         target->SetFindings(made.findings);
         connect(target, &TSrcForm::findingActivated, this, &TMainForm::SelectPasteLine);
-        return made.blocks.complete;
+        return complete;
     } catch (const std::exception&) {
         // Memory ran out outside the generator's own entries (showing the blocks, the class page).
         return false;

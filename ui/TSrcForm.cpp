@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -18,7 +19,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTextDocument>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,6 +70,28 @@ QString WithCrLf(const QString& text) {
     out.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return out;
 }
+
+// The area shows `document` in place of its own, looking as its own did: the font, tab stops and
+// wrapping live in the document, not in the area.
+void AdoptDocument(QPlainTextEdit* area, std::unique_ptr<QTextDocument> document) {
+    QTextDocument* old = area->document();
+    document->setDefaultFont(old->defaultFont());
+    document->setDefaultTextOption(old->defaultTextOption());
+    document->setDocumentMargin(old->documentMargin());
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    document->setParent(area);
+    // The area's first document belongs to its text control, which deletes it when it takes
+    // another; one taken before is the area's to delete.
+    const bool adoptedBefore = old->parent() == area;
+    area->setDocument(document.release());
+    if (adoptedBefore) {
+        delete old;
+    }
+}
+
+// From this size of the blocks on, the class is made on a worker: tens of thousands of rows make a
+// class of tens of megabytes, which would hold the window for seconds at every change of a field.
+constexpr std::size_t kClassOnWorkerBytes = 256 * 1024;
 
 // A block as the area's text. Line breaks (CR LF, or a lone CR or LF) become paragraph breaks
 // only every kLinesPerParagraph lines and line separators between: the text, its lines and what
@@ -184,6 +207,10 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     lstFindings->setAccessibleName(QStringLiteral("指摘事項"));
     lstFindings->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFindings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // An entry's width is measured by laying out its text: ten thousand findings held the window's
+    // first paint for a quarter of a second. A batch at a time between events, the window paints
+    // at once and stays responsive while the list's scroll range grows to its widest entry.
+    lstFindings->setLayoutMode(QListView::Batched);
     lblFindings->setBuddy(lstFindings);
     findings->addWidget(lblFindings);
     findings->addWidget(lstFindings);
@@ -203,15 +230,22 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
 void TSrcForm::SetFindings(const std::vector<pelmora::Finding>& findings) {
     lstFindings->clear();
+    QStringList entries;
+    entries.reserve(static_cast<qsizetype>(findings.size()));
     for (const pelmora::Finding& finding : findings) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1行目 %2文字目：%3")
-                                             .arg(finding.Line)
-                                             .arg(finding.Column)
-                                             .arg(ui::FromCp932(finding.Message)),
-                                         lstFindings);
-        item->setData(Qt::UserRole, finding.Line);
+        entries << QStringLiteral("%1行目 %2文字目：%3")
+                       .arg(finding.Line)
+                       .arg(finding.Column)
+                       .arg(ui::FromCp932(finding.Message));
+    }
+    // All in one insertion: an item added on its own costs the list a row insertion, and ten
+    // thousand findings made that most of the time the window took to show.
+    lstFindings->addItems(entries);
+    for (int i = 0; i < lstFindings->count(); ++i) {
+        QListWidgetItem* item = lstFindings->item(i);
+        item->setData(Qt::UserRole, findings[static_cast<std::size_t>(i)].Line);
         // A long message runs past the list's width: the whole entry shows as its tip.
-        item->setToolTip(item->text());
+        item->setToolTip(entries[i]);
     }
     lblFindings->setText(QStringLiteral("指摘事項(&F)（%1件）").arg(findings.size()));
     if (findings.empty()) {
@@ -312,10 +346,27 @@ QWidget* TSrcForm::BuildClassPage() {
     return pnlClass;
 }
 
-void TSrcForm::SetClassParts(const pelmora::GenerationSettings& settings,
-                             const pelmora::GeneratedSource& blocks, std::vector<std::string> imports) {
+// What a worker makes for the class page; written by the worker, read once it has finished.
+struct TSrcForm::ClassJob {
+    QThread* thread = nullptr;
+    quint64 run = 0; // the fields' change it was started for
+    std::unique_ptr<QTextDocument> document;
+    bool complete = true; // false when memory ran out
+};
+
+TSrcForm::~TSrcForm() {
+    if (m_classJob) {
+        m_classJob->thread->wait();
+        delete m_classJob->thread;
+    }
+}
+
+void TSrcForm::SetClassParts(const pelmora::GenerationSettings& settings, pelmora::GeneratedSource blocks,
+                             std::vector<std::string> imports) {
+    // A class being made from the previous parts is dropped when it is done.
+    ++m_classRun;
     m_settings = settings;
-    m_blocks = blocks;
+    m_blocks = std::make_shared<const pelmora::GeneratedSource>(std::move(blocks));
     m_imports = std::move(imports);
     const QSignalBlocker nameBlock(edtClassName), packageBlock(edtPackage);
     edtClassName->setText(ui::FromCp932(settings.ClassName));
@@ -393,15 +444,83 @@ bool TSrcForm::ReadClassInfo(pelmora::ClassInfo& info, QString& message, QWidget
 }
 
 void TSrcForm::UpdateClass() {
+    ++m_classRun;
     pelmora::ClassInfo info;
     m_problem.clear();
     m_problemField = nullptr;
-    if (ReadClassInfo(info, m_problem, m_problemField)) {
-        const pelmora::ClassSource cls = pelmora::ComposeClass(m_settings, m_blocks, m_imports, info);
-        memClass->setPlainText(BlockText(cls.text));
-    } else {
+    if (!ReadClassInfo(info, m_problem, m_problemField)) {
         memClass->clear();
+    } else if (m_classJob) {
+        // One class at a time: the one of these fields is started when the running one is done.
+    } else if (m_blocks->memMember.size() + m_blocks->memConstructor.size() + m_blocks->memGetSet.size() >=
+               kClassOnWorkerBytes) {
+        StartClassJob(info);
+    } else {
+        const pelmora::ClassSource cls = pelmora::ComposeClass(m_settings, *m_blocks, m_imports, info);
+        if (!cls.complete) {
+            ShowClassMemoryProblem();
+            return;
+        }
+        memClass->setPlainText(BlockText(cls.text));
     }
+    lblClassStatus->setText(m_problem);
+}
+
+void TSrcForm::StartClassJob(const pelmora::ClassInfo& info) {
+    auto job = std::make_shared<ClassJob>();
+    job->run = m_classRun;
+    // The worker gets copies but of the blocks, which nothing changes once they are set.
+    job->thread = QThread::create([job, settings = m_settings, blocks = m_blocks, imports = m_imports, info] {
+        try {
+            const pelmora::ClassSource cls = pelmora::ComposeClass(settings, *blocks, imports, info);
+            if (!cls.complete) {
+                job->complete = false;
+                return;
+            }
+            std::unique_ptr<QTextDocument> document = BlockDocument(cls.text);
+            document->moveToThread(QCoreApplication::instance()->thread());
+            job->document = std::move(document);
+        } catch (const std::exception&) {
+            job->complete = false;
+        }
+    });
+    job->thread->setObjectName(QStringLiteral("ClassWorker"));
+    connect(job->thread, &QThread::finished, this, [this, job] {
+        if (job == m_classJob) {
+            ClassJobDone();
+        }
+    });
+    m_classJob = job;
+    // Nothing typed into the class can be lost to the class arriving.
+    memClass->setReadOnly(true);
+    job->thread->start();
+}
+
+void TSrcForm::ClassJobDone() {
+    const std::shared_ptr<ClassJob> job = std::move(m_classJob);
+    m_classJob.reset();
+    job->thread->wait();
+    delete job->thread;
+    memClass->setReadOnly(false);
+    if (job->run != m_classRun) {
+        UpdateClass();
+    } else if (!job->complete) {
+        ShowClassMemoryProblem();
+    } else {
+        AdoptDocument(memClass, std::move(job->document));
+    }
+}
+
+void TSrcForm::FinishClass() {
+    while (m_classJob) {
+        ClassJobDone();
+    }
+}
+
+void TSrcForm::ShowClassMemoryProblem() {
+    m_problem = QStringLiteral("メモリが足りなくなったため、クラスを作成できませんでした。");
+    m_problemField = nullptr;
+    memClass->clear();
     lblClassStatus->setText(m_problem);
 }
 
@@ -410,6 +529,7 @@ void TSrcForm::edtClassChange() {
 }
 
 bool TSrcForm::CheckClassReady() {
+    FinishClass();
     if (m_problem.isEmpty()) {
         return true;
     }
@@ -516,31 +636,42 @@ QString TSrcForm::BlockText(const std::string& bytes) {
     return text;
 }
 
-void TSrcForm::AppendBlocks(const std::string& member, const std::string& constructor,
-                            const std::string& getSet) {
-    AppendTexts(BlockText(member), BlockText(constructor), BlockText(getSet));
+std::unique_ptr<QTextDocument> TSrcForm::BlockDocument(const std::string& bytes) {
+    auto document = std::make_unique<QTextDocument>();
+    // No layout yet: the area gives it one when it takes the document, on the window's thread.
+    document->setPlainText(BlockText(bytes));
+    document->setModified(false);
+    return document;
 }
 
-void TSrcForm::AppendTexts(QString member, QString constructor, QString getSet) {
-    const std::pair<QPlainTextEdit*, QString*> blocks[] = {
+void TSrcForm::AppendBlocks(const std::string& member, const std::string& constructor,
+                            const std::string& getSet) {
+    auto make = [](const std::string& bytes) { return bytes.empty() ? nullptr : BlockDocument(bytes); };
+    AppendDocuments(make(member), make(constructor), make(getSet));
+}
+
+void TSrcForm::AppendDocuments(std::unique_ptr<QTextDocument> member,
+                               std::unique_ptr<QTextDocument> constructor,
+                               std::unique_ptr<QTextDocument> getSet) {
+    const std::pair<QPlainTextEdit*, std::unique_ptr<QTextDocument>*> blocks[] = {
         {memMember, &member}, {memConstructor, &constructor}, {memGetSet, &getSet}};
     for (const auto& [area, block] : blocks) {
-        if (block->isEmpty()) {
+        if (!*block || (*block)->isEmpty()) {
             continue;
         }
-        QString text = std::move(*block);
-        if (!area->document()->isEmpty()) {
-            // An appended entry starts on a line of its own.
-            const QString current = AreaText(area);
-            if (!current.endsWith(QLatin1Char('\n'))) {
-                text.prepend(QChar(QChar::ParagraphSeparator));
-            }
-            QTextCursor cursor(area->document());
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(text);
-        } else {
-            area->setPlainText(text);
+        if (area->document()->isEmpty()) {
+            AdoptDocument(area, std::move(*block));
+            continue;
         }
+        QString text = (*block)->toRawText();
+        // An appended entry starts on a line of its own.
+        const QString current = AreaText(area);
+        if (!current.endsWith(QLatin1Char('\n'))) {
+            text.prepend(QChar(QChar::ParagraphSeparator));
+        }
+        QTextCursor cursor(area->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
     }
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QString>
+#include <QTextDocument>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ class TSrcForm : public QWidget {
   public:
     // Owned by `owner` (the main window) and destroyed with it; closing only hides it.
     explicit TSrcForm(QWidget* owner);
+    // Waits for a class still being made.
+    ~TSrcForm() override;
 
     QWidget* pnlTop = nullptr;
     QToolBar* ToolBar = nullptr;
@@ -76,18 +80,26 @@ class TSrcForm : public QWidget {
 
     // What the class page builds from: the run's settings (class template, brace style, the class
     // name and package last used), its blocks and the imports its data types need.
-    void SetClassParts(const pelmora::GenerationSettings& settings, const pelmora::GeneratedSource& blocks,
+    void SetClassParts(const pelmora::GenerationSettings& settings, pelmora::GeneratedSource blocks,
                        std::vector<std::string> imports);
 
-    // The page's class as it stands, or empty with the reason shown in lblClassStatus.
+    // The page's class as it stands, or empty with the reason shown in lblClassStatus. The class of
+    // a large result is made on a worker thread and shown when it is done; copying and saving
+    // wait for it, so that they never take the class of fields since changed.
     void UpdateClass();
 
     // Appends each block (code page 932 bytes, entries ended by CR LF) to its area in one go.
     void AppendBlocks(const std::string& member, const std::string& constructor, const std::string& getSet);
-    // The same with each block's text already made by BlockText.
-    void AppendTexts(QString member, QString constructor, QString getSet);
-    // The text an area shows for a block's bytes. It touches no widget: a worker thread makes the
-    // texts of a large result, so that the window only has to take them.
+    // The same with each block's document already made by BlockDocument. An empty area takes the
+    // document itself, which costs the window next to nothing whatever its size; an area that
+    // already holds text gets the document's text appended. Null documents are skipped.
+    void AppendDocuments(std::unique_ptr<QTextDocument> member, std::unique_ptr<QTextDocument> constructor,
+                         std::unique_ptr<QTextDocument> getSet);
+    // The document an area shows for a block's bytes. It touches no widget: a worker thread makes
+    // the documents of a large result, since filling a text document with tens of megabytes is
+    // most of the work of showing it, and then moves them to the window's thread.
+    static std::unique_ptr<QTextDocument> BlockDocument(const std::string& bytes);
+    // The text an area shows for a block's bytes.
     static QString BlockText(const std::string& bytes);
 
     // Lists the findings of the run's rows, or hides the list when there are none. The window grows
@@ -117,6 +129,13 @@ class TSrcForm : public QWidget {
     void findingActivated(int line);
 
   private:
+    struct ClassJob;
+    void StartClassJob(const pelmora::ClassInfo& info);
+    // Shows the class the running job made, or starts the next when the fields changed meanwhile.
+    void ClassJobDone();
+    // Waits until the page shows the class of the fields as they are.
+    void FinishClass();
+    void ShowClassMemoryProblem();
     void CopyArea(QPlainTextEdit* area);
     QWidget* BuildClassPage();
     // The class info of the fields, or false with the message and the field to fix.
@@ -126,8 +145,12 @@ class TSrcForm : public QWidget {
 
     Prompts* m_prompts = nullptr;
     pelmora::GenerationSettings m_settings;
-    pelmora::GeneratedSource m_blocks;
+    // Shared with a worker making the class: a large result's blocks are tens of megabytes.
+    std::shared_ptr<const pelmora::GeneratedSource> m_blocks =
+        std::make_shared<const pelmora::GeneratedSource>();
     std::vector<std::string> m_imports;
-    QString m_problem;                 // why there is no class, empty when there is one
-    QWidget* m_problemField = nullptr; // the field to fix
+    std::shared_ptr<ClassJob> m_classJob; // the class being made, if any
+    quint64 m_classRun = 0;               // counts the changes of the fields
+    QString m_problem;                    // why there is no class, empty when there is one
+    QWidget* m_problemField = nullptr;    // the field to fix
 };

@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <memory>
 
@@ -123,9 +125,33 @@ class TestHelpForm : public QObject {
         QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
 
         showAndWait();
-        QCOMPARE(control("pnlLeft")->width(), 153);
+        // 153 pixels unless a topic needs more; the pages beside keep their width either way.
+        const int leftWidth = control("pnlLeft")->width();
+        QVERIFY(leftWidth >= 153);
+        QCOMPARE(control("pnlClient")->width(), 645 - 153 - form->Splitter->handleWidth());
         QCOMPARE(control("pnlClTop")->height(), 23);
         QCOMPARE(form->lblSelColumn->geometry(), QRect(4, 3, control("pnlClTop")->width() - 8, 17));
+    }
+
+    // Every topic reads whole at the window's first size, those under a collapsed topic too: no
+    // end cut off, nothing to scroll sideways for.
+    void everyTopicReadsWholeWithoutScrolling() {
+        showAndWait();
+        QTreeWidget* tree = form->TreeView;
+        tree->expandAll();
+        QTRY_COMPARE(tree->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!tree->horizontalScrollBar()->isVisible());
+        QList<QTreeWidgetItem*> topics;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            topics << *it;
+        }
+        QCOMPARE(topics.size(), 10);
+        for (QTreeWidgetItem* item : topics) {
+            const QRect cell = tree->visualItemRect(item);
+            const int textWidth = tree->fontMetrics().horizontalAdvance(item->text(0));
+            QVERIFY2(cell.right() < tree->viewport()->width() && cell.width() >= textWidth,
+                     qPrintable(item->text(0)));
+        }
     }
 
     // Assistive technology finds the tree and every text area by a name a person would use.
@@ -305,8 +331,9 @@ class TestHelpForm : public QObject {
         auto* splitter = control<QSplitter>("Splitter");
         QSplitterHandle* bar = splitter->handle(1);
         const int total = splitter->sizes()[0] + splitter->sizes()[1];
-        QCOMPARE(splitter->sizes()[0], 153);
-        DragSplitterBar(bar, -122); // to 31: still open
+        const int start = splitter->sizes()[0];
+        QVERIFY(start >= 153);
+        DragSplitterBar(bar, 31 - start); // to 31: still open
         QCOMPARE(splitter->sizes(), QList<int>({31, total - 31}));
         DragSplitterBar(bar, -1); // to 30: closed
         QCOMPARE(splitter->sizes(), QList<int>({0, total}));

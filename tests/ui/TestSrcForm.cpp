@@ -1,18 +1,25 @@
 // The generated-source window's copy commands against the clipboard.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -221,6 +228,98 @@ class TestSrcForm : public QObject {
         QCOMPARE(TSrcForm::AreaText(form.memConstructor), QStringLiteral("\ta = 0;\n\tb = 0;\n"));
     }
 
+    // A large result's documents are filled on a worker thread and taken whole by the areas: such
+    // an area must read, look and edit like one given its text the plain way.
+    void areasTakeDocumentsMadeOnAnyThread_data() {
+        QTest::addColumn<bool>("onWorker");
+        QTest::newRow("made on the window's thread") << false;
+        QTest::newRow("made on a worker thread") << true;
+    }
+    void areasTakeDocumentsMadeOnAnyThread() {
+        QFETCH(bool, onWorker);
+        std::string bytes;
+        QString expected;
+        for (int i = 0; i < 40; ++i) {
+            bytes += "\tprivate String\tx" + std::to_string(i) + ";\t// \x8f\x5a\x8f\x8a\r\n";
+            expected += QStringLiteral("\tprivate String\tx%1;\t// 住所\n").arg(i);
+        }
+        std::unique_ptr<QTextDocument> document;
+        if (onWorker) {
+            std::unique_ptr<QThread> worker(QThread::create([&] {
+                document = TSrcForm::BlockDocument(bytes);
+                document->moveToThread(QCoreApplication::instance()->thread());
+            }));
+            worker->start();
+            QVERIFY(worker->wait(10000));
+        } else {
+            document = TSrcForm::BlockDocument(bytes);
+        }
+        QWidget owner;
+        TSrcForm form(&owner);
+        form.AppendDocuments(std::move(document), nullptr, nullptr);
+        // The area beside it, as wide, given the same text itself.
+        form.memConstructor->setPlainText(TSrcForm::BlockText(bytes));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QCOMPARE(TSrcForm::AreaText(form.memMember), expected);
+        QTextDocument* taken = form.memMember->document();
+        const QTextDocument* plain = form.memConstructor->document();
+        QCOMPARE(taken->thread(), form.thread());
+        QCOMPARE(taken->defaultFont(), form.memMember->font());
+        QCOMPARE(taken->defaultTextOption().tabStopDistance(), plain->defaultTextOption().tabStopDistance());
+        QCOMPARE(taken->defaultTextOption().wrapMode(), plain->defaultTextOption().wrapMode());
+        QCOMPARE(taken->documentMargin(), plain->documentMargin());
+        // Laid out alike: the tab stops, font and wrapping give every line the same place.
+        QCOMPARE(taken->documentLayout()->documentSize().height(),
+                 plain->documentLayout()->documentSize().height());
+        const QTextBlock last = taken->lastBlock().previous();
+        QCOMPARE(taken->documentLayout()->blockBoundingRect(last),
+                 plain->documentLayout()->blockBoundingRect(plain->findBlockByNumber(last.blockNumber())));
+
+        // Typing and undoing work as in the area's own document.
+        form.memMember->setFocus();
+        QTest::keyClicks(form.memMember, QStringLiteral("abc"));
+        QCOMPARE(TSrcForm::AreaText(form.memMember), QStringLiteral("abc") + expected);
+        form.memMember->undo();
+        QCOMPARE(TSrcForm::AreaText(form.memMember), expected);
+
+        // An area the user emptied takes the next document whole, and the one it held goes.
+        const QPointer<QTextDocument> first = taken;
+        form.memMember->selectAll();
+        form.memMember->textCursor().removeSelectedText();
+        form.AppendBlocks("\tb;\r\n", "", "");
+        QVERIFY(first.isNull());
+        QCOMPARE(TSrcForm::AreaText(form.memMember), QStringLiteral("\tb;\n"));
+        QCOMPARE(form.memMember->document()->defaultFont(), form.memMember->font());
+    }
+
+    // Thousands of findings are laid out a batch at a time once the window shows; in the end every
+    // entry can be reached and read whole.
+    void everyFindingOfALongListCanBeReachedWhole() {
+        std::vector<pelmora::Finding> findings;
+        for (int line = 1; line <= 3000; ++line) {
+            findings.push_back({line, 1, "short"});
+        }
+        findings[2000].Message = std::string(150, 'x') + "end";
+        QWidget owner;
+        TSrcForm form(&owner);
+        form.SetFindings(findings);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QListWidget* list = form.lstFindings;
+        QCOMPARE(list->count(), 3000);
+        QListWidgetItem* longest = list->item(2000);
+        QCOMPARE(longest->data(Qt::UserRole).toInt(), 2001);
+        QCOMPARE(longest->toolTip(), longest->text());
+        QVERIFY(longest->text().endsWith(QStringLiteral("xend")));
+        const int width = list->fontMetrics().horizontalAdvance(longest->text());
+        QTRY_VERIFY(list->horizontalScrollBar()->maximum() + list->viewport()->width() >= width);
+        list->scrollToItem(longest);
+        QTRY_VERIFY(list->visualItemRect(longest).top() >= 0 &&
+                    list->visualItemRect(longest).bottom() < list->viewport()->height());
+    }
+
     void emptyAreasLeaveTheClipboardAsItWas() {
         QWidget owner;
         TSrcForm form(&owner);
@@ -381,6 +480,69 @@ class TestSrcForm : public QObject {
         form.btnSaveClass->click();
         QCOMPARE(prompts.questions().size(), 1);
         QVERIFY(ReadFile(path).endsWith("// caf\xC3\xA9"));
+    }
+
+    // A large result's class is made on a worker. Whatever the user does right after changing the
+    // fields, the class taken is that of the fields as they are then, never an earlier or half-made
+    // one; and the window can close while a class is being made.
+    void aLargeClassIsNeverTakenStale_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("copy") << "copy";
+        QTest::newRow("save") << "save";
+        QTest::newRow("wait until shown") << "wait";
+        QTest::newRow("name made wrong meanwhile") << "wrong";
+        QTest::newRow("close") << "close";
+    }
+    void aLargeClassIsNeverTakenStale() {
+        QFETCH(QString, action);
+        pelmora::GenerationSettings s = pelmora::DefaultSettings();
+        s.ClassName = "Customer";
+        std::string input;
+        for (int i = 0; i < 6000; ++i) {
+            input += "item" + std::to_string(i) + "\t\x8f\x5a\x8f\x8a\tString\r\n";
+        }
+        const pelmora::GeneratedSource blocks = pelmora::GenerateSource(s, input);
+        QVERIFY(blocks.memMember.size() + blocks.memConstructor.size() + blocks.memGetSet.size() > 1000000);
+        const std::vector<std::string> imports = pelmora::ImportsFor(pelmora::UsedDataTypes(s, input));
+        pelmora::ClassInfo info;
+        info.name = "Other";
+        const std::string other = pelmora::ComposeClass(s, blocks, imports, info).text;
+
+        QTemporaryDir dir;
+        QWidget owner;
+        auto form = std::make_unique<TSrcForm>(&owner);
+        ScriptedPrompts prompts;
+        form->SetPrompts(&prompts);
+        form->SetClassParts(s, blocks, imports);
+        // At once, while the class of "Customer" is still being made.
+        form->edtClassName->setText(QStringLiteral("Other"));
+        if (action == QLatin1String("close")) {
+            form.reset();
+            return;
+        }
+        if (action == QLatin1String("copy")) {
+            form->btnClassCopy->click();
+            QVERIFY(Clipboard().toStdString() == pelmora::cp932::ToUtf8Lossy(other));
+        } else if (action == QLatin1String("save")) {
+            const QString path = dir.filePath(QStringLiteral("Other.java"));
+            prompts.saveNames << path;
+            form->btnSaveClass->click();
+            QVERIFY2(prompts.errors().isEmpty(), qPrintable(prompts.errors().join('\n')));
+            QVERIFY(ReadFile(path).toStdString() == pelmora::cp932::ToUtf8Lossy(other));
+        } else if (action == QLatin1String("wait")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!form->memClass->isReadOnly(), 30000);
+            QVERIFY(TSrcForm::AreaText(form->memClass) == ui::MemoFromCp932(other));
+        } else {
+            const QString message =
+                QStringLiteral("クラス名「class」の「class」は、Javaの予約語なので使えません。");
+            form->edtClassName->setText(QStringLiteral("class"));
+            QCOMPARE(form->lblClassStatus->text(), message);
+            form->btnClassCopy->click();
+            QCOMPARE(prompts.errors(), QStringList{message});
+            QCOMPARE(Clipboard(), QStringLiteral("before"));
+            QVERIFY(TSrcForm::AreaText(form->memClass).isEmpty());
+        }
+        QVERIFY(!form->memClass->isReadOnly());
     }
 
     void copiesInOneWindowIgnoreAnother() {
