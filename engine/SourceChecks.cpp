@@ -177,35 +177,42 @@ bool IsPlainJavaName(std::string_view name) {
     return IsAsciiJavaName(name) && !IsJavaKeyword(name);
 }
 
-// The bytes of a text of 1 to kWordsMax bytes as two words, read by loads that overlap rather than
-// byte by byte. With the text's size, the two words tell it apart from every other text.
+// The bytes of a text of 1 to kWordsMax bytes as two words, zeros after its end. With the text's
+// size, the two words tell it apart from every other text.
 constexpr std::size_t kWordsMax = 16;
 struct Words {
     std::uint64_t lo = 0, hi = 0;
 };
-[[gnu::always_inline]] inline Words ReadWords(const char* p, std::size_t n) {
-    Words w;
-    if (n >= 8) {
-        std::memcpy(&w.lo, p, 8);
-        std::memcpy(&w.hi, p + n - 8, 8);
-    } else if (n >= 4) {
-        std::uint32_t a = 0, b = 0;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        w.lo = a;
-        w.hi = b;
-    } else {
-        const auto* u = reinterpret_cast<const unsigned char*>(p);
-        w.lo = std::uint64_t{u[0]} | std::uint64_t{u[n / 2]} << 8 | std::uint64_t{u[n - 1]} << 16;
+// The first `n` (at most eight) bytes of a word, the others zero.
+[[gnu::always_inline]] inline std::uint64_t LowBytes(std::uint64_t word, std::size_t n) {
+    // Two shifts of at most 32 bits: all ones for eight bytes, none for none, without a branch.
+    const std::size_t half = 4 * std::min<std::size_t>(n, 8);
+    return word & ~(~std::uint64_t{0} << half << half);
+}
+// `end`: how far bytes may be read. Where sixteen can be, the words are two loads, cut to the
+// text's size without a branch on it (names and notations of every size come in turn).
+[[gnu::always_inline]] inline Words ReadWords(const char* p, std::size_t n, const char* end) {
+    char padded[kWordsMax] = {};
+    if (end - p < static_cast<std::ptrdiff_t>(kWordsMax)) {
+        std::memcpy(padded, p, n);
+        p = padded;
     }
+    Words w;
+    std::memcpy(&w.lo, p, 8);
+    std::memcpy(&w.hi, p + 8, 8);
+    w.lo = LowBytes(w.lo, n);
+    w.hi = LowBytes(w.hi, std::max<std::size_t>(n, 8) - 8);
     return w;
 }
-// Which of the sixteen bytes of the two words hold the text's bytes (the others are zero).
-unsigned WordLanes(std::size_t n) {
-    return n >= 8 ? 0xFFFFU : n >= 4 ? 0x0F0FU : 0x0007U;
+[[gnu::always_inline]] inline Words ReadWords(std::string_view text) {
+    return ReadWords(text.data(), text.size(), text.data() + text.size());
+}
+// Which of the sixteen bytes of the two words hold the text's bytes.
+[[gnu::always_inline]] inline unsigned WordLanes(std::size_t n) {
+    return (1U << n) - 1;
 }
 
-[[gnu::always_inline]] inline std::uint32_t WordsHash(Words w, std::size_t n) {
+std::uint32_t WordsHash(Words w, std::size_t n) {
     std::uint64_t h = (w.lo ^ (n * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
     h ^= (w.hi + n) * 0x94D049BB133111EBULL;
     h ^= h >> 29;
@@ -261,12 +268,7 @@ bool IsObjectMethod(std::string_view name, int parameters) {
 }
 
 // Whether `text` holds "*/" ('*' and '/' are never a trail byte). A slash is rare in a description.
-bool HoldsCommentEnd(std::string_view text) {
-    if (!text.empty() && text.size() <= kWordsMax) {
-        const Words w = ReadWords(text.data(), text.size());
-        if (!HasByte(w.lo, '/') && !HasByte(w.hi, '/'))
-            return false;
-    }
+bool HoldsCommentEndAfterSlash(std::string_view text) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     for (const char* p = begin; p != end; ++p) {
@@ -278,14 +280,34 @@ bool HoldsCommentEnd(std::string_view text) {
     }
     return false;
 }
+// Most descriptions hold no slash, which a word or two of them tells.
+[[gnu::always_inline]] inline bool HoldsCommentEnd(std::string_view text, const char* end) {
+    if (!text.empty() && text.size() <= kWordsMax) {
+        const Words w = ReadWords(text.data(), text.size(), end);
+        if (!HasByte(w.lo, '/') && !HasByte(w.hi, '/'))
+            return false;
+    }
+    return HoldsCommentEndAfterSlash(text);
+}
 
 // Characters from the start of `line` to `byte`, plus one. Without a branch per character: a
 // description's mix of one- and two-byte characters would mispredict most of them.
+// Eight ASCII bytes, which are eight characters, are passed in one step.
 int ColumnOf(std::string_view line, std::size_t byte) {
     int column = 1;
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    for (std::size_t i = 0; i < byte; ++column)
+    for (std::size_t i = 0; i < byte; ++column) {
+        std::uint64_t word = 0;
+        if (i + 8 <= byte) {
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                column += 7;
+                continue;
+            }
+        }
         i += 1 + static_cast<std::size_t>(cp932::IsLeadByte(bytes[i]) && i + 1 < line.size());
+    }
     return column;
 }
 
@@ -343,7 +365,17 @@ std::size_t CountLineFeeds(std::string_view text) {
     const __m128i zero = _mm_setzero_si128();
     while (i + 16 <= text.size()) {
         __m128i lanes = zero;
-        for (int n = 0; n < 255 && i + 16 <= text.size(); ++n, i += 16) {
+        // Four loads a turn while the text lasts, then one: 252 turns at most before the lanes are summed.
+        int n = 0;
+        for (; n < 63 && i + 64 <= text.size(); ++n, i += 64) {
+            const auto* p = reinterpret_cast<const __m128i*>(text.data() + i);
+            const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(p), lf);
+            const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), lf);
+            const __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(p + 2), lf);
+            const __m128i d = _mm_cmpeq_epi8(_mm_loadu_si128(p + 3), lf);
+            lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(a, b), _mm_add_epi8(c, d)));
+        }
+        for (n *= 4; n < 255 && i + 16 <= text.size(); ++n, i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
             lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
         }
@@ -392,13 +424,14 @@ std::size_t PositionOf(const GenerationSettings& settings, std::string_view role
 
 void SourceChecker::NameTable::Reserve(std::size_t names) {
     // At most three quarters of the slots are taken, so probes stay short.
-    if (names * 4 > table_.size() * 3)
+    if (names > limit_)
         Rehash(std::max({names * 4 / 3 + 1, table_.size() + table_.size() / 2, std::size_t{16}}));
 }
 
 void SourceChecker::NameTable::Rehash(std::size_t count) {
     std::vector<Slot> old(count);
     old.swap(table_);
+    limit_ = table_.size() * 3 / 4;
     const std::size_t n = table_.size();
     for (const Slot& slot : old) {
         if (slot.line == 0)
@@ -411,8 +444,10 @@ void SourceChecker::NameTable::Rehash(std::size_t count) {
 }
 
 template <typename Same>
-std::pair<int, bool> SourceChecker::NameTable::Insert(std::uint32_t hash, int line, Same&& same) {
-    Reserve(size_ + 1);
+[[gnu::always_inline]] inline std::pair<int, bool> SourceChecker::NameTable::Insert(std::uint32_t hash,
+                                                                                    int line, Same&& same) {
+    if (size_ >= limit_)
+        Reserve(size_ + 1);
     const std::size_t n = table_.size();
     for (std::size_t i = Home(hash);; i = i + 1 == n ? 0 : i + 1) {
         Slot& slot = table_[i];
@@ -431,6 +466,11 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
       typePos_(PositionOf(settings, kRoleDataType)), descPos_(PositionOf(settings, kRoleDescription)),
       separator_(settings.Separate == SeparatorStyle::Tab ? '\t' : ','),
       beans_(settings.MethodNameType == MethodNaming::JavaBeans) {
+    for (std::size_t cell = 0; cell < kRoleSlots; ++cell)
+        roles_[cell] = cell == itemPos_   ? kItemRole
+                       : cell == typePos_ ? kTypeRole
+                       : cell == descPos_ ? kDescRole
+                                          : kNoRole;
     // Affixes of Java-name characters (a prefix that can start one) make a parameter name of a good
     // item name a good name but for keywords: only then is the name not made for every row.
     auto fits = [](std::string_view text, bool start) {
@@ -465,16 +505,23 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
         markSpecial(item);
     // A method name is its prefix and the item name (its first letter perhaps upper-cased, which
     // keeps its size): only items of a few sizes can give one of Object's.
-    const auto getPrefix = GetterName(settings.MethodNameType, "a", "int").size() - 1;
-    const auto isPrefix = GetterName(settings.MethodNameType, "a", "boolean").size() - 1;
-    const auto setPrefix = SetterName(settings.MethodNameType, "a").size() - 1;
-    for (const std::string_view method : kObjectMethodsNoParameter)
-        for (const std::size_t prefix : {getPrefix, isPrefix})
-            if (method.size() > prefix)
-                objectItemSizes_ |= std::uint64_t{1} << (method.size() - prefix);
+    auto prefixOf = [](std::string name) {
+        name.pop_back();
+        return name;
+    };
+    const std::string getPrefix = prefixOf(GetterName(settings.MethodNameType, "a", "int"));
+    const std::string isPrefix = prefixOf(GetterName(settings.MethodNameType, "a", "boolean"));
+    const std::string setPrefix = prefixOf(SetterName(settings.MethodNameType, "a"));
+    auto mayGive = [this](std::string_view method, std::string_view prefix) {
+        if (method.size() > prefix.size() && method.starts_with(prefix))
+            objectItemSizes_ |= std::uint64_t{1} << (method.size() - prefix.size());
+    };
+    for (const std::string_view method : kObjectMethodsNoParameter) {
+        mayGive(method, getPrefix);
+        mayGive(method, isPrefix);
+    }
     for (const std::string_view method : kObjectMethodsOneParameter)
-        if (method.size() > setPrefix)
-            objectItemSizes_ |= std::uint64_t{1} << (method.size() - setPrefix);
+        mayGive(method, setPrefix);
 
     // The type table's notations, each with the type its first row gives, in a table of their own:
     // one look per row instead of a comparison with every notation.
@@ -495,7 +542,7 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
             otherNotations_.push_back(notations_.size() - 1);
             continue;
         }
-        const Words w = ReadWords(notation.data(), notation.size());
+        const Words w = ReadWords(notation);
         std::size_t slot = WordsHash(w, notation.size()) % kNotationSlots;
         while (notationSlots_[slot].index >= 0)
             slot = (slot + 1) % kNotationSlots;
@@ -508,10 +555,10 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
 }
 
 [[gnu::always_inline]] inline const SourceChecker::KnownNotation*
-SourceChecker::FindNotation(std::string_view notation) const {
+SourceChecker::FindNotation(std::string_view notation, const char* end) const {
     const std::size_t n = notation.size();
     if (n >= 1 && n <= kWordsMax) {
-        const Words w = ReadWords(notation.data(), n);
+        const Words w = ReadWords(notation.data(), n, end != nullptr ? end : notation.data() + n);
         for (std::size_t slot = WordsHash(w, n) % kNotationSlots; notationSlots_[slot].index >= 0;
              slot = (slot + 1) % kNotationSlots) {
             const NotationSlot& known = notationSlots_[slot];
@@ -529,7 +576,7 @@ SourceChecker::FindNotation(std::string_view notation) const {
 std::string_view SourceChecker::TypeOf(const Fields& fields) const {
     if (typePos_ == kNoColumn)
         return placeholderType_;
-    const KnownNotation* known = FindNotation(fields.type.found ? fields.type.text : std::string_view());
+    const KnownNotation* known = FindNotation(fields.Type().found ? fields.Type().text : std::string_view());
     return known != nullptr ? known->type : unknownType_;
 }
 
@@ -547,10 +594,32 @@ void SourceChecker::Add(std::string_view part) {
     parts_.push_back({part, line_ + 1});
     const char* data = part.data();
     const std::size_t size = part.size();
+    readEnd_ = data + size;
     Fields fields;
-    std::size_t lineStart = 0, cellStart = 0;
-    auto endLine = [&](std::size_t end) {
-        const std::string_view line(data + lineStart, end - lineStart);
+    std::size_t lineStart = 0, cellStart = 0, block = 0;
+    std::uint64_t stops = StopMask(data, std::min<std::size_t>(64, size), separator_);
+    // Every stop in turn, found by its bit: a separator ends a cell, a CR or an LF a line too, and
+    // so does the part's end after a last line without a break: one place where rows are checked.
+    for (;;) {
+        std::size_t at = size;
+        if (stops != 0) {
+            at = block + static_cast<std::size_t>(std::countr_zero(stops));
+            stops &= stops - 1;
+        } else if (block += 64; block < size) {
+            stops = StopMask(data + block, std::min<std::size_t>(64, size - block), separator_);
+            continue;
+        } else if (lineStart >= size) {
+            break;
+        }
+        if (at < cellStart)
+            continue; // the LF of a CR LF
+        if (at > cellStart)
+            TakePiece(fields, std::string_view(data + cellStart, at - cellStart), cellStart - lineStart);
+        if (at < size && data[at] == separator_) {
+            cellStart = at + 1;
+            continue;
+        }
+        const std::string_view line(data + lineStart, at - lineStart);
         if (line_ % kMarkEvery == 0)
             marks_.push_back(line.data());
         ++line_;
@@ -559,42 +628,30 @@ void SourceChecker::Add(std::string_view part) {
         else if (!line.empty())
             CheckRow(line, fields);
         fields.count = 0;
-        fields.item.found = fields.type.found = fields.desc.found = false;
-    };
-    // Every stop in turn, found by its bit: a separator ends a cell, a CR or an LF a line too.
-    for (std::size_t block = 0; block < size; block += 64) {
-        for (std::uint64_t stops =
-                 StopMask(data + block, std::min<std::size_t>(64, size - block), separator_);
-             stops != 0; stops &= stops - 1) {
-            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(stops));
-            if (at < cellStart)
-                continue; // the LF of a CR LF
-            if (at > cellStart)
-                TakePiece(fields, std::string_view(data + cellStart, at - cellStart), cellStart - lineStart);
-            if (data[at] == separator_) {
-                cellStart = at + 1;
-                continue;
-            }
-            endLine(at);
-            lineStart = cellStart =
-                at + ((data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') ? 2 : 1);
-        }
-    }
-    if (lineStart < size) {
-        if (size > cellStart)
-            TakePiece(fields, std::string_view(data + cellStart, size - cellStart), cellStart - lineStart);
-        endLine(size);
+        fields.Item().found = fields.Type().found = fields.Desc().found = false;
+        if (at >= size)
+            break;
+        const bool crLf = data[at] == '\r' && at + 1 < size && data[at + 1] == '\n';
+        // The LF of a CR LF in the same block is the next stop: passed over here.
+        if (crLf && at + 1 < block + 64)
+            stops &= stops - 1;
+        lineStart = cellStart = at + (crLf ? 2 : 1);
     }
 }
 
 [[gnu::always_inline]] inline void SourceChecker::TakePiece(Fields& fields, std::string_view text,
                                                             std::size_t offset) const {
-    Piece* piece = fields.count == itemPos_   ? &fields.item
-                   : fields.count == typePos_ ? &fields.type
-                   : fields.count == descPos_ ? &fields.desc
-                                              : nullptr;
-    if (piece != nullptr)
-        *piece = {text, offset, true};
+    // A look in a table rather than comparisons: which cell has which role differs from row to
+    // row wherever a cell is empty, and branches on it would often be guessed wrong.
+    std::uint8_t role = kNoRole;
+    if (fields.count < kRoleSlots) [[likely]]
+        role = roles_[fields.count];
+    else
+        role = fields.count == itemPos_   ? kItemRole
+               : fields.count == typePos_ ? kTypeRole
+               : fields.count == descPos_ ? kDescRole
+                                          : kNoRole;
+    fields.pieces[role] = {text, offset, true};
     ++fields.count;
 }
 
@@ -635,7 +692,7 @@ SourceChecker::Fields SourceChecker::FieldsOfLine(int line) const {
 
 std::uint32_t SourceChecker::Hash(std::string_view name) const {
     if (hash_ == nullptr && !name.empty() && name.size() <= kWordsMax)
-        return WordsHash(ReadWords(name.data(), name.size()), name.size());
+        return WordsHash(ReadWords(name), name.size());
     const std::uint64_t h = hash_ != nullptr ? hash_(name) : HashBytes(name);
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
@@ -645,7 +702,7 @@ std::uint32_t SourceChecker::Hash(std::string_view name) const {
     NameScan scan;
     const std::size_t n = name.size();
     if (n >= 1 && n <= kWordsMax) {
-        const Words w = ReadWords(name.data(), n);
+        const Words w = ReadWords(name.data(), n, readEnd_);
         scan.hash = hash_ == nullptr ? WordsHash(w, n) : Hash(name);
         const char first = name[0];
         scan.plain = PlainWords(w, n, name) && !(first >= '0' && first <= '9');
@@ -699,16 +756,16 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     if (fields.count != expected && itemPos_ != kNoColumn) {
         FindingRecord& r = Report(Kind::FieldCount, 1);
         r.number = static_cast<std::uint32_t>(fields.count);
-        r.itemFound = fields.item.found;
+        r.itemFound = fields.Item().found;
     }
-    if (!fields.item.found)
+    if (!fields.Item().found)
         return;
 
-    const std::string_view itemName = fields.item.text;
+    const std::string_view itemName = fields.Item().text;
     // The member's slot is random in a table of every name: asked for now, used after the rest.
     const NameScan scan = ScanName(itemName);
     members_.Prefetch(scan.hash);
-    const int itemColumn = fields.item.offset == 0 ? 1 : ColumnOf(line, fields.item.offset);
+    const int itemColumn = fields.Item().offset == 0 ? 1 : ColumnOf(line, fields.Item().offset);
 
     // The type: a notation the table lacks falls to "その他", a missing one or a row without a Java
     // type to the placeholder "[データ型]"; neither compiles as the sheet meant.
@@ -720,15 +777,15 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
             Report(Kind::NoTypeColumn, 1).type = typeIndex;
         }
     } else {
-        const std::string_view notation = fields.type.found ? fields.type.text : std::string_view();
-        const KnownNotation* known = FindNotation(notation);
+        const std::string_view notation = fields.Type().found ? fields.Type().text : std::string_view();
+        const KnownNotation* known = FindNotation(notation, readEnd_);
         dataType = known != nullptr ? known->type : unknownType_;
         typeIndex = known != nullptr ? known->typeIndex : kUnknownType;
-        if (!fields.type.found) {
+        if (!fields.Type().found) {
             Report(Kind::NoType, 1).type = typeIndex;
         } else if (known == nullptr || known->placeholder) {
             Report(known == nullptr ? Kind::UnknownType : Kind::EmptyJavaType,
-                   ColumnOf(line, fields.type.offset), notation)
+                   ColumnOf(line, fields.Type().offset), notation)
                 .type = typeIndex;
         }
     }
@@ -743,7 +800,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     // kind, the get method with Object's. Methods of a repeated member clash with it anyway. Under
     // names as written a method name repeats exactly when its member does.
     const auto [memberLine, newMember] = members_.Insert(
-        scan.hash, line_, [&](int earlier) { return FieldsOfLine(earlier).item.text == itemName; });
+        scan.hash, line_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
     if (!newMember) {
         FindingRecord& r = Report(Kind::MemberRepeated, itemColumn, itemName);
         r.number = static_cast<std::uint32_t>(memberLine);
@@ -761,7 +818,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
         const bool is = dataType == "boolean";
         const auto [getterLine, newGetter] = getters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
             const Fields fieldsThen = FieldsOfLine(earlier);
-            return SameMethod(fieldsThen.item.text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
+            return SameMethod(fieldsThen.Item().text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
         });
         if (!newGetter && newMember) {
             FindingRecord& r = Report(Kind::GetterRepeated, itemColumn, itemName);
@@ -777,7 +834,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     }
     if (beans_) {
         const auto [setterLine, newSetter] = setters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
-            return SameMethod(FieldsOfLine(earlier).item.text, itemName);
+            return SameMethod(FieldsOfLine(earlier).Item().text, itemName);
         });
         if (!newSetter && newMember) {
             FindingRecord& r = Report(Kind::SetterRepeated, itemColumn, itemName);
@@ -785,8 +842,8 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
         }
     }
 
-    if (fields.desc.found && HoldsCommentEnd(fields.desc.text))
-        Report(Kind::CommentEnd, ColumnOf(line, fields.desc.offset), fields.desc.text);
+    if (fields.Desc().found && HoldsCommentEnd(fields.Desc().text, readEnd_))
+        Report(Kind::CommentEnd, ColumnOf(line, fields.Desc().offset), fields.Desc().text);
 
     // In column order, the order of finding kept among equals; a row has few findings.
     for (std::size_t i = firstFinding + 1; i < records_.size(); ++i)

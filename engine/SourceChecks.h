@@ -97,10 +97,17 @@ class SourceChecker {
         std::size_t offset = 0; // in the line
         bool found = false;
     };
+    static constexpr std::uint8_t kNoRole = 0, kItemRole = 1, kTypeRole = 2, kDescRole = 3;
     // A row's non-empty cells, as the generator takes them: how many, and those with a role.
     struct Fields {
         std::size_t count = 0;
-        Piece item, type, desc;
+        std::array<Piece, 4> pieces; // by role: none (a cell without one), item, type, description
+        Piece& Item() { return pieces[kItemRole]; }
+        Piece& Type() { return pieces[kTypeRole]; }
+        Piece& Desc() { return pieces[kDescRole]; }
+        const Piece& Item() const { return pieces[kItemRole]; }
+        const Piece& Type() const { return pieces[kTypeRole]; }
+        const Piece& Desc() const { return pieces[kDescRole]; }
     };
     struct KnownNotation {
         std::string_view notation, type; // views into the settings
@@ -118,7 +125,7 @@ class SourceChecker {
         template <typename Same> std::pair<int, bool> Insert(std::uint32_t hash, int line, Same&& same);
         // Asks for the slot a later Insert of `hash` starts at, so that other work hides the wait.
         void Prefetch(std::uint32_t hash) const {
-            if (size_ + 1 <= table_.size() * 3 / 4)
+            if (size_ < limit_)
                 __builtin_prefetch(table_.data() + Home(hash));
         }
 
@@ -133,6 +140,7 @@ class SourceChecker {
         void Rehash(std::size_t count);
         std::vector<Slot> table_;
         std::size_t size_ = 0;
+        std::size_t limit_ = 0; // the names the table takes before it grows
     };
     // Where lines start, for reading an earlier row again: every part, and every kMarkEvery-th line.
     struct PartSpan {
@@ -160,7 +168,8 @@ class SourceChecker {
     void TakePiece(Fields& fields, std::string_view text, std::size_t offset) const;
     Fields Split(std::string_view line) const;
     Fields FieldsOfLine(int line) const;
-    const KnownNotation* FindNotation(std::string_view notation) const;
+    // `end`: how far past the notation bytes may be read, when it is in the part being added.
+    const KnownNotation* FindNotation(std::string_view notation, const char* end = nullptr) const;
     std::string_view TypeOf(const Fields& fields) const;
     std::uint32_t Hash(std::string_view name) const;
     NameScan ScanName(std::string_view name) const;
@@ -176,6 +185,8 @@ class SourceChecker {
     const GenerationSettings& s_;
     NameHash hash_;                           // null: the checker's own
     std::size_t itemPos_, typePos_, descPos_; // npos: no such column
+    static constexpr std::size_t kRoleSlots = 64;
+    std::array<std::uint8_t, kRoleSlots> roles_{}; // the role of each of a row's first cells
     char separator_;
     bool beans_;
     int line_ = 0;
@@ -198,6 +209,7 @@ class SourceChecker {
     std::vector<std::string_view> types_;
     std::string name_; // a name being looked at, kept for its room
     std::vector<PartSpan> parts_;
+    const char* readEnd_ = nullptr;         // the end of the part being added
     std::vector<const char*> marks_;        // the start of lines 1, 1 + kMarkEvery, ...
     NameTable members_, getters_, setters_; // the method tables only under JavaBeans names
     std::vector<FindingRecord> records_;
