@@ -929,13 +929,34 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         break;
     }
 
+    // For UTF-8 output the source is generated as UTF-8, from the rows made UTF-8 again. The checks
+    // are done, so nothing looks into the code page 932 parts any more: each is made UTF-8 once,
+    // for every block, and freed as soon as its UTF-8 form is made, so the rows are never held
+    // twice. A part that does not convert (the checks found the rows code page 932, so none is
+    // expected) is left as it is and refused when its turn comes, as before anything was written.
+    std::vector<bool> notConverted;
+    if (!opts.cp932) {
+        notConverted.assign(input.parts.size(), false);
+        std::string utf8Rows; // the room is kept from part to part: it is made (and first touched) once
+        for (std::size_t i = 0; i < input.parts.size(); ++i) {
+            std::string& part = input.parts[i];
+            if (utf8Rows.size() < cp932::Utf8Room(part.size()))
+                utf8Rows.resize(cp932::Utf8Room(part.size()));
+            const std::size_t n = cp932::ToUtf8Into(part, utf8Rows.data());
+            if (n == cp932::kNotConverted) {
+                notConverted[i] = true;
+                continue;
+            }
+            std::string utf8(utf8Rows.data(), n); // its exact size: the parts take what the rows take
+            part = std::move(utf8);
+        }
+    }
+
     // The source is written while it is generated, block after block, each generated from the
     // kept rows in pieces of about a megabyte and written one piece at a time. Pieces hold whole
-    // entries, so no line break and no character is split between two of them. For UTF-8 output
-    // each part of the rows is made UTF-8 again and the source generated as UTF-8: a part of the
-    // rows is several times smaller than the source it gives.
+    // entries, so no line break and no character is split between two of them.
     const CompiledSettings compiled(settings);
-    std::string buffer, normalized, ends, utf8Rows;
+    std::string buffer, normalized, ends;
     bool written = true;
     const bool mayBreakAlone = opts.block == Block::All && SettingsMayBreakLinesAlone(settings);
     const BlockSink sink = [&](std::string_view piece) {
@@ -963,18 +984,12 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             StreamResult r = StreamResult::NotConverted;
             if (opts.cp932) {
                 r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
-            } else {
-                // The room is kept from part to part: it is made (and first touched) once.
-                if (utf8Rows.size() < cp932::Utf8Room(part.size()))
-                    utf8Rows.resize(cp932::Utf8Room(part.size()));
-                const std::size_t n = cp932::ToUtf8Into(part, utf8Rows.data());
+            } else if (!notConverted[i]) {
                 RowIndex* index = nullptr;
                 if (i < indexes.size() && (indexes[i].filled || indexBytes < kRowIndexBudget))
                     index = &indexes[i];
                 const bool filling = index != nullptr && !index->filled;
-                if (n != cp932::kNotConverted)
-                    r = GenerateBlockUtf8(compiled, std::string_view(utf8Rows.data(), n), block, buffer,
-                                          kPartBytes, sink, index);
+                r = GenerateBlockUtf8(compiled, part, block, buffer, kPartBytes, sink, index);
                 if (filling)
                     indexBytes += index->Bytes();
             }
