@@ -183,17 +183,12 @@ constexpr std::size_t kWordsMax = 16;
 struct Words {
     std::uint64_t lo = 0, hi = 0;
 };
-// The masks of a word's first 0 to 8 bytes: one load where shifts would take several steps, and a
-// row reads a name, a notation and a description this way.
-constexpr std::array<std::uint64_t, 9> kLowByteMasks = [] {
-    std::array<std::uint64_t, 9> masks{};
-    for (std::size_t n = 1; n < masks.size(); ++n)
-        masks[n] = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-    return masks;
-}();
 // The first `n` (at most eight) bytes of a word, the others zero.
 [[gnu::always_inline]] inline std::uint64_t LowBytes(std::uint64_t word, std::size_t n) {
-    return word & kLowByteMasks[std::min<std::size_t>(n, 8)];
+    // Two shifts of at most 32 bits: all ones for eight bytes, none for none, without a branch.
+    // (A table of masks takes fewer instructions but puts a load in the way of every hash: slower.)
+    const std::size_t half = 4 * std::min<std::size_t>(n, 8);
+    return word & ~(~std::uint64_t{0} << half << half);
 }
 // `end`: how far bytes may be read. Where sixteen can be, the words are two loads, cut to the
 // text's size without a branch on it (names and notations of every size come in turn).
