@@ -837,6 +837,14 @@ inline std::uint32_t NotationType(const NotationTable& table, std::string_view n
     return table.otherType;
 }
 
+// The row's type: looked up by its notation in the table of the form the row is read in, or the
+// catch-all row's when the column order has no data-type column.
+[[gnu::always_inline]] inline const auto* RowType(const Impl& impl, const NotationTable& notations,
+                                                  const Pieces& pieces, bool padded) {
+    return &impl.types[impl.typePos >= 0 ? NotationType(notations, pieces.Get(RoleNotation), padded)
+                                         : impl.fallbackType];
+}
+
 // The rest of a row once its pieces are known; false when the row yields nothing.
 // `marks`: the marks the row scanner saw in the item name and the description (kStarOrSlash in
 // either, kBracket in the item name), a superset of what CommentValueMayBeEscaped and the '[' of a
@@ -846,9 +854,7 @@ inline std::uint32_t NotationType(const NotationTable& table, std::string_view n
     const std::string_view item = pieces.Get(RoleItem), desc = pieces.Get(RoleDesc);
     if (item.empty())
         return false;
-    row.type =
-        &impl.types[impl.typePos >= 0 ? NotationType(impl.notations, pieces.Get(RoleNotation), row.padded)
-                                      : impl.fallbackType];
+    row.type = RowType(impl, impl.notations, pieces, row.padded);
     row.values[SlotItem] = item;
     row.values[SlotDesc] = desc.empty() ? row.values[SlotNone] : desc;
     if (impl.javaBeans) {
@@ -893,9 +899,7 @@ inline std::uint32_t NotationType(const NotationTable& table, std::string_view n
     const std::string_view item = pieces.Get(RoleItem), desc = pieces.Get(RoleDesc);
     if (item.empty())
         return false;
-    row.type =
-        &impl.types[impl.typePos >= 0 ? NotationType(impl.utf8Notations, pieces.Get(RoleNotation), row.padded)
-                                      : impl.fallbackType];
+    row.type = RowType(impl, impl.utf8Notations, pieces, row.padded);
     row.direct = row.type->utf8Direct && marks == 0;
     if (!row.direct)
         return true;
@@ -1314,6 +1318,18 @@ void GenerateSource(const CompiledSettings& compiled, std::string_view input, Ge
     getset.Finish();
 }
 
+namespace {
+
+// How a streamed block run ends once its rows are written: the rest of the block goes to the sink
+// unless the sink already stopped the run.
+StreamResult EndStream(BlockWriter& w, bool stopped, const BlockSink& sink) {
+    if (stopped || (w.Used() > 0 && !sink(w.Written())))
+        return StreamResult::Stopped;
+    return StreamResult::Done;
+}
+
+} // namespace
+
 StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view input, BlockKind block,
                            std::string& buffer, std::size_t chunkBytes, const BlockSink& sink) {
     const Impl& impl = compiled.Get();
@@ -1333,11 +1349,7 @@ StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view in
     } catch (const std::exception&) {
         return StreamResult::OutOfMemory;
     }
-    if (stopped)
-        return StreamResult::Stopped;
-    if (w.Used() > 0 && !sink(w.Written()))
-        return StreamResult::Stopped;
-    return StreamResult::Done;
+    return EndStream(w, stopped, sink);
 }
 
 StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_view utf8, BlockKind block,
@@ -1459,10 +1471,8 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
     } catch (const std::exception&) {
         return StreamResult::OutOfMemory;
     }
-    if (stopped)
-        return StreamResult::Stopped;
-    if (w.Used() > 0 && !sink(w.Written()))
-        return StreamResult::Stopped;
+    if (const StreamResult r = EndStream(w, stopped, sink); r != StreamResult::Done)
+        return r;
     if (record) {
         rows->entries.shrink_to_fit();
         rows->filled = true;
