@@ -474,19 +474,26 @@ TEST(CheckSource, NamesOfEverySizeJudgedByJavasRules) {
     }
 }
 
-// Notations are looked up by their bytes read as words: a notation of the table of any size is
-// found, and one that differs from it in any one byte is not.
-TEST(CheckSource, NotationsOfEverySizeFoundByTheirBytes) {
-    GenerationSettings s = DefaultSettings();
+// Fills the type table's rows after the first with notations of 1, 2, ... bytes, all of type int,
+// their letters spread by `stride` so that no two rows share a pattern; returns them in row order.
+std::vector<std::string> NotationsOfEverySize(GenerationSettings& s, int stride) {
     std::vector<std::string> notations;
     for (int row = 1; row < kTypeTableRows; ++row) {
         std::string notation;
         for (int i = 0; i < row; ++i)
-            notation += static_cast<char>('a' + (i * 7 + row) % 26);
+            notation += static_cast<char>('a' + (i * stride + row) % 26);
         s.TypeTable[row].Notation = notation;
         s.TypeTable[row].DataType = "int";
         notations.push_back(notation);
     }
+    return notations;
+}
+
+// Notations are looked up by their bytes read as words: a notation of the table of any size is
+// found, and one that differs from it in any one byte is not.
+TEST(CheckSource, NotationsOfEverySizeFoundByTheirBytes) {
+    GenerationSettings s = DefaultSettings();
+    const std::vector<std::string> notations = NotationsOfEverySize(s, 7);
     for (const std::string& notation : notations) {
         SCOPED_TRACE(notation);
         EXPECT_EQ(Describe(CheckSource(s, "a\tA\t" + notation)), "");
@@ -507,15 +514,7 @@ TEST(CheckSource, NotationsOfEverySizeFoundByTheirBytes) {
 // rows end: either way only their own bytes count, whatever follows them.
 TEST(CheckSource, WordsReadAlikeMidRowsAndAtTheirEnd) {
     GenerationSettings s = DefaultSettings();
-    std::vector<std::string> notations;
-    for (int row = 1; row < kTypeTableRows; ++row) {
-        std::string notation;
-        for (int i = 0; i < row; ++i)
-            notation += static_cast<char>('a' + (i * 5 + row) % 26);
-        s.TypeTable[row].Notation = notation;
-        s.TypeTable[row].DataType = "int";
-        notations.push_back(notation);
-    }
+    const std::vector<std::string> notations = NotationsOfEverySize(s, 5);
     const std::string kAfter[] = {"", "\n", "\r\n", "\tq", "\nzzzzzzzzzzzzzzzzzzzz\tZ\t" + notations.back()};
     for (const std::string& notation : notations) {
         for (const std::string& after : kAfter) {
