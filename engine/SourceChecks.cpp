@@ -327,36 +327,83 @@ std::string_view LineAt(std::string_view text, std::size_t start, std::size_t& n
     return text.substr(start, end - start);
 }
 
-// Where a part's lines and cells end: every byte that is the separator, a CR or an LF, as bits of
-// 64 bytes at a time (none of the three is ever the second byte of a double-byte character, so
-// bytes can be compared alone). A row is mostly cells of several bytes: one look per byte,
-// vector-wide where the processor has it, instead of a loop per cell and another per line.
-std::uint64_t StopMask(const char* bytes, std::size_t n, char separator) {
+// A line's bytes as bits, 64 from its first byte: where the separators are, and where a CR or an
+// LF ends it (none of the three is ever the second byte of a double-byte character, so bytes can
+// be compared alone). Most rows are shorter than 64 bytes: one look at the window tells where all
+// their cells are, without a branch per cell whose count varies from row to row.
+struct LineMasks {
+    std::uint64_t separators = 0, ends = 0;
+};
+// `bytes`: 64 readable bytes.
+LineMasks MasksOf(const char* bytes, char separator) {
+    LineMasks m;
 #if defined(__SSE2__)
-    // The last block is copied into zeros, which are no stop.
-    alignas(16) char padded[64] = {};
-    if (n < 64) {
-        std::memcpy(padded, bytes, n);
-        bytes = padded;
-    }
     const __m128i sep = _mm_set1_epi8(separator);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    std::uint64_t mask = 0;
     for (std::size_t i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-        const __m128i hit =
-            _mm_or_si128(_mm_cmpeq_epi8(v, sep), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
+        const auto seps = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sep)));
+        const auto ends = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        m.separators |= static_cast<std::uint64_t>(seps) << (16 * i);
+        m.ends |= static_cast<std::uint64_t>(ends) << (16 * i);
     }
-    return mask;
 #else
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (bytes[i] == separator || bytes[i] == '\r' || bytes[i] == '\n')
-            mask |= std::uint64_t{1} << i;
-    return mask;
+    for (std::size_t i = 0; i < 64; ++i) {
+        m.separators |= static_cast<std::uint64_t>(bytes[i] == separator) << i;
+        m.ends |= static_cast<std::uint64_t>(bytes[i] == '\r' || bytes[i] == '\n') << i;
+    }
 #endif
+    return m;
+}
+
+// The bits of the 64 bytes at `bytes` that cp932::IsLeadByte takes for a lead byte.
+std::uint64_t LeadBytesOf(const char* bytes) {
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    // As signed bytes, 0x81-0x9F are -127 to -97 and 0xE0-0xFC are -32 to -4.
+    auto within = [](__m128i v, int first, int last) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+        const __m128i lead = _mm_or_si128(within(v, -127, -97), within(v, -32, -4));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(lead))) << (16 * i);
+    }
+#else
+    for (std::size_t i = 0; i < 64; ++i)
+        mask |= static_cast<std::uint64_t>(cp932::IsLeadByte(static_cast<unsigned char>(bytes[i]))) << i;
+#endif
+    return mask;
+}
+
+// Set bits, without the processor's own instruction (the build targets every x86-64).
+[[gnu::always_inline]] inline unsigned CountBits(std::uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555ULL;
+    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<unsigned>((v * 0x0101010101010101ULL) >> 56);
+}
+
+// What ColumnOf gives for a byte of a line of fewer than 64 bytes at `window` (64 readable bytes),
+// without a step per character: the character that takes a byte as its second is told by the run
+// of lead-range bytes before it (a byte after a run of odd length, and every second byte of a run,
+// is a second byte), so the runs' bits give the second bytes at once.
+int ColumnInWindow(const char* window, std::size_t byte) {
+    constexpr std::uint64_t kEven = 0x5555555555555555ULL;
+    const std::uint64_t before = (std::uint64_t{1} << byte) - 1;
+    const std::uint64_t lead = LeadBytesOf(window) & before;
+    const std::uint64_t runStarts = lead & ~(lead << 1);
+    // Adding a run's first bit clears the run and sets the bit after it.
+    const std::uint64_t evenCarry = lead + (runStarts & kEven);
+    const std::uint64_t oddCarry = lead + (runStarts & ~kEven);
+    const std::uint64_t oddRuns = lead & evenCarry; // runs that start at an odd byte
+    const std::uint64_t evenRuns = lead & ~oddRuns;
+    const std::uint64_t inRuns = (evenRuns & ~kEven) | (oddRuns & kEven);
+    const std::uint64_t afterRuns = (evenCarry & ~lead & ~kEven) | (oddCarry & ~lead & kEven);
+    return static_cast<int>(byte - CountBits((inRuns | afterRuns) & before)) + 1;
 }
 
 // How many LF bytes `text` holds, sixteen at a time where the processor can: each found byte
@@ -475,6 +522,14 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
                        : cell == typePos_ ? kTypeRole
                        : cell == descPos_ ? kDescRole
                                           : kNoRole;
+    // The cells a line of fewer than 64 bytes (32 at most) is read for: those up to the last role's.
+    const std::size_t positions[] = {itemPos_, typePos_, descPos_};
+    cellsToFind_ = 1; // so that a role never found still reads a cell found
+    for (std::size_t r = 0; r < 3; ++r) {
+        const bool within = positions[r] < kWindowCells;
+        roleCells_[r] = static_cast<std::uint8_t>(within ? positions[r] : 0);
+        cellsToFind_ = std::max(cellsToFind_, within ? positions[r] + 1 : 0);
+    }
     // Affixes of Java-name characters (a prefix that can start one) make a parameter name of a good
     // item name a good name but for keywords: only then is the name not made for every row.
     auto fits = [](std::string_view text, bool start) {
@@ -596,51 +651,102 @@ void SourceChecker::Add(std::string_view part) {
     if (part.empty())
         return;
     parts_.push_back({part, line_ + 1});
-    const char* data = part.data();
+    const char* const data = part.data();
     const std::size_t size = part.size();
     readEnd_ = data + size;
-    Fields fields;
-    std::size_t lineStart = 0, cellStart = 0, block = 0;
-    std::uint64_t stops = StopMask(data, std::min<std::size_t>(64, size), separator_);
-    // Every stop in turn, found by its bit: a separator ends a cell, a CR or an LF a line too, and
-    // so does the part's end after a last line without a break: one place where rows are checked.
-    for (;;) {
-        std::size_t at = size;
-        if (stops != 0) {
-            at = block + static_cast<std::size_t>(std::countr_zero(stops));
-            stops &= stops - 1;
-        } else if (block += 64; block < size) {
-            stops = StopMask(data + block, std::min<std::size_t>(64, size - block), separator_);
-            continue;
-        } else if (lineStart >= size) {
-            break;
+    // The last lines of the part are looked at in a copy, zeros after them: no stop, no lead byte.
+    alignas(16) char padded[64];
+    for (std::size_t pos = 0; pos < size;) {
+        const std::size_t left = size - pos;
+        const char* window = data + pos;
+        if (left < 64) [[unlikely]] {
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, window, left);
+            window = padded;
         }
-        if (at < cellStart)
-            continue; // the LF of a CR LF
-        if (at > cellStart)
-            TakePiece(fields, std::string_view(data + cellStart, at - cellStart), cellStart - lineStart);
-        if (at < size && data[at] == separator_) {
-            cellStart = at + 1;
+        const LineMasks masks = MasksOf(window, separator_);
+        // The part's end ends a last line without a break.
+        const std::uint64_t ends = masks.ends | (left < 64 ? std::uint64_t{1} << left : 0);
+        if (ends == 0) [[unlikely]] {
+            pos = AddLongLine(part, pos);
             continue;
         }
-        const std::string_view line(data + lineStart, at - lineStart);
+        const auto end = static_cast<std::size_t>(std::countr_zero(ends));
         if (line_ % kMarkEvery == 0)
-            marks_.push_back(line.data());
+            marks_.push_back(data + pos);
         ++line_;
-        if (line.size() > kMaxLineBytes)
-            CheckRow(line, Split(cp932::CutToBytes(line, kMaxLineBytes)));
-        else if (!line.empty())
-            CheckRow(line, fields);
-        fields.count = 0;
-        fields.Item().found = fields.Type().found = fields.Desc().found = false;
+        CheckRow(std::string_view(data + pos, end), CellsOf(data + pos, masks.separators, end), window);
+        const std::size_t at = pos + end;
         if (at >= size)
             break;
         const bool crLf = data[at] == '\r' && at + 1 < size && data[at + 1] == '\n';
-        // The LF of a CR LF in the same block is the next stop: passed over here.
-        if (crLf && at + 1 < block + 64)
-            stops &= stops - 1;
-        lineStart = cellStart = at + (crLf ? 2 : 1);
+        pos = at + (crLf ? 2 : 1);
     }
+}
+
+std::size_t SourceChecker::AddLongLine(std::string_view part, std::size_t start) {
+    const char* const data = part.data();
+    const std::size_t size = part.size();
+    // The window at `start` held no line end.
+    std::size_t end = start + 64;
+    while (end < size) {
+        alignas(16) char padded[64] = {};
+        const char* window = data + end;
+        if (size - end < 64) {
+            std::memcpy(padded, window, size - end);
+            window = padded;
+        }
+        const std::uint64_t ends = MasksOf(window, separator_).ends;
+        if (ends != 0) {
+            end = std::min(size, end + static_cast<std::size_t>(std::countr_zero(ends)));
+            break;
+        }
+        end += 64;
+    }
+    end = std::min(end, size);
+    const std::string_view rawLine(data + start, end - start);
+    if (line_ % kMarkEvery == 0)
+        marks_.push_back(rawLine.data());
+    ++line_;
+    const std::string_view line = cp932::CutToBytes(rawLine, kMaxLineBytes);
+    CheckRow(line, Split(line), nullptr, line.size() < rawLine.size());
+    if (end >= size)
+        return size;
+    const bool crLf = data[end] == '\r' && end + 1 < size && data[end + 1] == '\n';
+    return end + (crLf ? 2 : 1);
+}
+
+[[gnu::always_inline]] inline SourceChecker::Fields
+SourceChecker::CellsOf(const char* line, std::uint64_t separators, std::size_t size) const {
+    // A cell starts at a byte that is no stop, first in the line or after a stop, and ends at the
+    // next stop: the separators and the line's end. Empty cells start nowhere, as the generator
+    // passes over them.
+    const std::uint64_t inLine = (std::uint64_t{1} << size) - 1;
+    const std::uint64_t stops = (separators & inLine) | (std::uint64_t{1} << size);
+    const std::uint64_t afterStop = (stops << 1) | 1;
+    std::uint64_t starts = afterStop & ~stops & inLine;
+    std::uint64_t ends = stops & ~afterStop;
+    Fields fields;
+    fields.count = CountBits(starts);
+    // The first cells one after the other, the same number for every row; past the line's cells,
+    // empty at its end.
+    const std::uint64_t lineEnd = std::uint64_t{1} << size;
+    std::array<std::uint8_t, kWindowCells> firsts, lasts;
+    for (std::size_t i = 0; i < cellsToFind_; ++i) {
+        firsts[i] = static_cast<std::uint8_t>(std::countr_zero(starts | lineEnd));
+        lasts[i] = static_cast<std::uint8_t>(std::countr_zero(ends | lineEnd));
+        starts &= starts - 1;
+        ends &= ends - 1;
+    }
+    const std::size_t positions[] = {itemPos_, typePos_, descPos_};
+    for (std::size_t r = 0; r < 3; ++r) {
+        Piece& piece = fields.pieces[kItemRole + r];
+        const std::size_t cell = roleCells_[r];
+        piece.found = positions[r] < fields.count;
+        piece.offset = firsts[cell];
+        piece.text = std::string_view(line + firsts[cell], lasts[cell] - firsts[cell]);
+    }
+    return fields;
 }
 
 [[gnu::always_inline]] inline void SourceChecker::TakePiece(Fields& fields, std::string_view text,
@@ -660,7 +766,7 @@ void SourceChecker::Add(std::string_view part) {
 }
 
 SourceChecker::Fields SourceChecker::Split(std::string_view line) const {
-    Fields fields;
+    Fields fields{};
     for (std::size_t start = 0;;) {
         const std::size_t end = std::min(line.find(separator_, start), line.size());
         if (end > start)
@@ -737,7 +843,10 @@ bool SourceChecker::SameMethod(std::string_view a, std::string_view b) const {
     return firstA == firstB && a.substr(cp932::CharLength(a, 0)) == b.substr(cp932::CharLength(b, 0));
 }
 
-FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::string_view value) {
+FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte, std::string_view value) {
+    int column = 1;
+    if (byte > 0)
+        column = rowWindow_ != nullptr ? ColumnInWindow(rowWindow_, byte) : ColumnOf(rowLine_, byte);
     FindingRecord& record = records_.emplace_back();
     record.kind = kind;
     record.Line = line_;
@@ -747,18 +856,20 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     return record;
 }
 
-[[gnu::always_inline]] inline void SourceChecker::CheckRow(std::string_view rawLine, const Fields& fields) {
+[[gnu::always_inline]] inline void SourceChecker::CheckRow(std::string_view line, const Fields& fields,
+                                                           const char* window, bool tooLong) {
     using Kind = FindingRecord::Kind;
     const std::size_t firstFinding = records_.size();
-    const std::string_view line = cp932::CutToBytes(rawLine, kMaxLineBytes);
     if (fields.count == 0)
         return; // an empty row of the sheet, copied as separators: nothing to say
-    if (line.size() < rawLine.size())
-        Report(Kind::LineTooLong, 1);
+    rowLine_ = line;
+    rowWindow_ = window;
+    if (tooLong)
+        Report(Kind::LineTooLong, 0);
 
     const std::size_t expected = s_.DocStyle.size();
     if (fields.count != expected && itemPos_ != kNoColumn) {
-        FindingRecord& r = Report(Kind::FieldCount, 1);
+        FindingRecord& r = Report(Kind::FieldCount, 0);
         r.number = static_cast<std::uint32_t>(fields.count);
         r.itemFound = fields.Item().found;
     }
@@ -769,7 +880,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     // The member's slot is random in a table of every name: asked for now, used after the rest.
     const NameScan scan = ScanName(itemName);
     members_.Prefetch(scan.hash);
-    const int itemColumn = fields.Item().offset == 0 ? 1 : ColumnOf(line, fields.Item().offset);
+    const std::size_t itemByte = fields.Item().offset;
 
     // The type: a notation the table lacks falls to "その他", a missing one or a row without a Java
     // type to the placeholder "[データ型]"; neither compiles as the sheet meant.
@@ -778,7 +889,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     if (typePos_ == kNoColumn) {
         if (!placeholderTold_) {
             placeholderTold_ = true;
-            Report(Kind::NoTypeColumn, 1).type = typeIndex;
+            Report(Kind::NoTypeColumn, 0).type = typeIndex;
         }
     } else {
         const std::string_view notation = fields.Type().found ? fields.Type().text : std::string_view();
@@ -786,19 +897,18 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
         dataType = known != nullptr ? known->type : unknownType_;
         typeIndex = known != nullptr ? known->typeIndex : kUnknownType;
         if (!fields.Type().found) {
-            Report(Kind::NoType, 1).type = typeIndex;
+            Report(Kind::NoType, 0).type = typeIndex;
         } else if (known == nullptr || known->placeholder) {
-            Report(known == nullptr ? Kind::UnknownType : Kind::EmptyJavaType,
-                   ColumnOf(line, fields.Type().offset), notation)
+            Report(known == nullptr ? Kind::UnknownType : Kind::EmptyJavaType, fields.Type().offset, notation)
                 .type = typeIndex;
         }
     }
 
     // The member name, then the parameter name made from it when the item name itself passed.
     const bool plain = scan.plain && !(scan.special && IsJavaKeyword(itemName));
-    if ((plain || !ReportNameProblem(false, itemName, itemName, itemColumn)) &&
+    if ((plain || !ReportNameProblem(false, itemName, itemName, itemByte)) &&
         s_.ParamNameType != ParamNaming::FixedName && !paramIsItem_ && (scan.special || !affixesFit_))
-        CheckParameterName(itemName, itemColumn);
+        CheckParameterName(itemName, itemByte);
 
     // Names that clash: the member with an earlier member, each method with an earlier one of its
     // kind, the get method with Object's. Methods of a repeated member clash with it anyway. Under
@@ -806,7 +916,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     const auto [memberLine, newMember] = members_.Insert(
         scan.hash, line_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
     if (!newMember) {
-        FindingRecord& r = Report(Kind::MemberRepeated, itemColumn, itemName);
+        FindingRecord& r = Report(Kind::MemberRepeated, itemByte, itemName);
         r.number = static_cast<std::uint32_t>(memberLine);
     }
     // The method names are only made when they may be Object's.
@@ -815,7 +925,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
         name_.clear();
         AppendGetterName(name_, s_.MethodNameType, itemName, dataType);
         if (IsObjectMethod(name_, 0)) {
-            Report(Kind::GetterIsObjects, itemColumn, itemName).type = typeIndex;
+            Report(Kind::GetterIsObjects, itemByte, itemName).type = typeIndex;
         }
     }
     if (beans_) {
@@ -825,7 +935,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
             return SameMethod(fieldsThen.Item().text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
         });
         if (!newGetter && newMember) {
-            FindingRecord& r = Report(Kind::GetterRepeated, itemColumn, itemName);
+            FindingRecord& r = Report(Kind::GetterRepeated, itemByte, itemName);
             r.type = typeIndex;
             r.number = static_cast<std::uint32_t>(getterLine);
         }
@@ -834,20 +944,20 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
         name_.clear();
         AppendSetterName(name_, s_.MethodNameType, itemName);
         if (IsObjectMethod(name_, 1))
-            Report(Kind::SetterIsObjects, itemColumn, itemName);
+            Report(Kind::SetterIsObjects, itemByte, itemName);
     }
     if (beans_) {
         const auto [setterLine, newSetter] = setters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
             return SameMethod(FieldsOfLine(earlier).Item().text, itemName);
         });
         if (!newSetter && newMember) {
-            FindingRecord& r = Report(Kind::SetterRepeated, itemColumn, itemName);
+            FindingRecord& r = Report(Kind::SetterRepeated, itemByte, itemName);
             r.number = static_cast<std::uint32_t>(setterLine);
         }
     }
 
     if (fields.Desc().found && HoldsCommentEnd(fields.Desc().text, readEnd_))
-        Report(Kind::CommentEnd, ColumnOf(line, fields.Desc().offset), fields.Desc().text);
+        Report(Kind::CommentEnd, fields.Desc().offset, fields.Desc().text);
 
     // In column order, the order of finding kept among equals; a row has few findings.
     const std::size_t findings = records_.size();
@@ -859,7 +969,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
 // Why `name`, the item name or a name made from it (`parameterName` says which), cannot be a Java
 // name, reported; false when it can be one.
 bool SourceChecker::ReportNameProblem(bool parameterName, std::string_view name, std::string_view item,
-                                      int column) {
+                                      std::size_t byte) {
     using Kind = FindingRecord::Kind;
     if (IsPlainJavaName(name))
         return false;
@@ -885,18 +995,18 @@ bool SourceChecker::ReportNameProblem(bool parameterName, std::string_view name,
             name == "true" || name == "false" || name == "null" ? Kind::NameIsLiteral : Kind::NameIsKeyword;
         break;
     }
-    Report(kind, column, item).parameterName = parameterName;
+    Report(kind, byte, item).parameterName = parameterName;
     return true;
 }
 
-void SourceChecker::CheckParameterName(std::string_view itemName, int column) {
+void SourceChecker::CheckParameterName(std::string_view itemName, std::size_t byte) {
     // With fitting affixes only a keyword can come out, from one of a few item names.
     if (affixesFit_ &&
         (itemName.size() >= 64 || ((keywordItemSizes_ >> itemName.size()) & 1) == 0 ||
          std::find(keywordItems_.begin(), keywordItems_.end(), itemName) == keywordItems_.end()))
         return;
     name_.assign(s_.ParamPrefix).append(itemName).append(s_.ParamSuffix);
-    ReportNameProblem(true, name_, itemName, column);
+    ReportNameProblem(true, name_, itemName, byte);
 }
 
 std::string SourceChecker::ParameterName(std::string_view itemName) const {

@@ -92,15 +92,17 @@ class SourceChecker {
     }
 
   private:
+    // Without defaults, so that a row's cells made for each row are never zeroed first (a value
+    // of `Fields{}` is all empty).
     struct Piece {
         std::string_view text;
-        std::size_t offset = 0; // in the line
-        bool found = false;
+        std::size_t offset; // in the line
+        bool found;
     };
     static constexpr std::uint8_t kNoRole = 0, kItemRole = 1, kTypeRole = 2, kDescRole = 3;
     // A row's non-empty cells, as the generator takes them: how many, and those with a role.
     struct Fields {
-        std::size_t count = 0;
+        std::size_t count;
         std::array<Piece, 4> pieces; // by role: none (a cell without one), item, type, description
         Piece& Item() { return pieces[kItemRole]; }
         Piece& Type() { return pieces[kTypeRole]; }
@@ -165,7 +167,14 @@ class SourceChecker {
         bool special = false; // may be a keyword or an item name the affixes make one of
     };
 
-    void CheckRow(std::string_view line, const Fields& fields);
+    // `line`: cut to kMaxLineBytes, `tooLong` when it was. `window`: 64 readable bytes holding the
+    // line from its start, for a line of fewer than 64 bytes; null for a longer one.
+    void CheckRow(std::string_view line, const Fields& fields, const char* window, bool tooLong = false);
+    // A line of 64 bytes or more from `start`, which the window does not hold; where the next starts.
+    std::size_t AddLongLine(std::string_view part, std::size_t start);
+    // The cells of a line of `size` (< 64) bytes at `line`, from its separators' bits: the count
+    // and the roles' cells, nothing else.
+    Fields CellsOf(const char* line, std::uint64_t separators, std::size_t size) const;
     void TakePiece(Fields& fields, std::string_view text, std::size_t offset) const;
     Fields Split(std::string_view line) const;
     Fields FieldsOfLine(int line) const;
@@ -178,9 +187,13 @@ class SourceChecker {
     std::uint32_t MethodHash(std::string_view itemName);
     bool SameMethod(std::string_view a, std::string_view b) const;
     // `item`: the item name `name` was made from (the name itself when `parameterName` is false).
-    bool ReportNameProblem(bool parameterName, std::string_view name, std::string_view item, int column);
-    void CheckParameterName(std::string_view itemName, int column);
-    FindingRecord& Report(FindingRecord::Kind kind, int column, std::string_view value = {});
+    // `byte`: where the item name starts in the row's line.
+    bool ReportNameProblem(bool parameterName, std::string_view name, std::string_view item,
+                           std::size_t byte);
+    void CheckParameterName(std::string_view itemName, std::size_t byte);
+    // A finding of the row being checked at `byte` of its line (0: the whole row); its column is
+    // counted here, only for the rows that have one.
+    FindingRecord& Report(FindingRecord::Kind kind, std::size_t byte, std::string_view value = {});
     std::string ParameterName(std::string_view itemName) const;
 
     const GenerationSettings& s_;
@@ -188,6 +201,12 @@ class SourceChecker {
     std::size_t itemPos_, typePos_, descPos_; // npos: no such column
     static constexpr std::size_t kRoleSlots = 64;
     std::array<std::uint8_t, kRoleSlots> roles_{}; // the role of each of a row's first cells
+    // What a line of fewer than 64 bytes is read for: as many cells as it may hold, the number of
+    // its first cells that holds every role found among them, and the cell of each role (item,
+    // type, description) among those; 0 for a role that stands past them, never found.
+    static constexpr std::size_t kWindowCells = 32;
+    std::size_t cellsToFind_ = 0;
+    std::array<std::uint8_t, 3> roleCells_{};
     char separator_;
     bool beans_;
     int line_ = 0;
@@ -211,6 +230,8 @@ class SourceChecker {
     std::string name_; // a name being looked at, kept for its room
     std::vector<PartSpan> parts_;
     const char* readEnd_ = nullptr;         // the end of the part being added
+    std::string_view rowLine_;              // the row being checked, for its findings' columns
+    const char* rowWindow_ = nullptr;       // as CheckRow's `window`
     std::vector<const char*> marks_;        // the start of lines 1, 1 + kMarkEvery, ...
     NameTable members_, getters_, setters_; // the method tables only under JavaBeans names
     std::vector<FindingRecord> records_;

@@ -287,6 +287,149 @@ TEST(CheckSource, LinesAndColumnsWhereEditorsJump) {
     });
 }
 
+std::string CountMessage(std::size_t cells) {
+    return "この行の空でない列は" + std::to_string(cells) + "つですが、列の並び順は3列です" +
+           (cells < 3 ? "（空の列は詰めて読まれるため、後ろの列がずれます）" : "");
+}
+
+// A line shorter than 64 bytes has its cells found from the bits of its separators, a longer one
+// cell by cell: any number of cells, empty ones anywhere, cells across the 64th byte, give the
+// same findings either way.
+TEST(CheckSource, CellsOfEveryCountWhereverEmptyOnesStand) {
+    // '|' stands for the separator. The type is "string", which the table lacks, so that its
+    // finding says which cell was taken for the type, and where it stands.
+    const std::string layouts[] = {
+        "",
+        "|",
+        "||",
+        "a",
+        "|a",
+        "a|",
+        "a|A",
+        "a||A",
+        "|a|A|",
+        "a|A|string",
+        "|a||A||string|",
+        "||a|||A|||string|||",
+        "a|A|string|x",
+        "a||A||string||x|",
+        "a|A|string|x|y",
+        "a|A|string|x|y|z",
+        "|||a|A|string|x|y|z|||",
+    };
+    const std::size_t leadingEmpty[] = {0, 1, 60, 61, 62, 63, 64, 65};
+    const std::size_t trailingEmpty[] = {0, 70};
+    for (const char separator : {'\t', ','}) {
+        GenerationSettings s = DefaultSettings();
+        s.Separate = separator == ',' ? SeparatorStyle::Comma : SeparatorStyle::Tab;
+        for (const std::string& layout : layouts) {
+            for (const std::size_t before : leadingEmpty) {
+                for (const std::size_t after : trailingEmpty) {
+                    std::string line = std::string(before, '|') + layout + std::string(after, '|');
+                    std::replace(line.begin(), line.end(), '|', separator);
+                    SCOPED_TRACE(layout + " after " + std::to_string(before) + " and before " +
+                                 std::to_string(after) + " empty cells, separated by " +
+                                 (separator == ',' ? "commas" : "tabs"));
+                    std::vector<std::string> cells;
+                    for (std::size_t start = 0; start <= layout.size();) {
+                        const std::size_t end = std::min(layout.find('|', start), layout.size());
+                        if (end > start)
+                            cells.push_back(layout.substr(start, end - start));
+                        start = end + 1;
+                    }
+                    std::vector<Expected> expected;
+                    if (!cells.empty() && cells.size() != 3)
+                        expected.push_back({1, 1, CountMessage(cells.size())});
+                    if (!cells.empty() && cells.size() < 3)
+                        expected.push_back(
+                            {1, 1, "この行にはデータ型がないため、型は「[データ型]」になります"});
+                    if (cells.size() >= 3)
+                        expected.push_back(
+                            {1, static_cast<int>(line.find("string")) + 1,
+                             "データ型「string」は型の表にないため、型は「その他」になります"});
+                    // Alone, followed by a line, and as the line after another.
+                    EXPECT_EQ(Describe(CheckSource(s, line)), Describe(expected));
+                    EXPECT_EQ(Describe(CheckSource(s, line + "\r\nb" + separator + "B" + separator + "int")),
+                              Describe(expected));
+                    for (Expected& e : expected)
+                        e.line = 2;
+                    EXPECT_EQ(Describe(CheckSource(s, "b" + std::string(1, separator) + "B" + separator +
+                                                          "int\n" + line)),
+                              Describe(expected));
+                }
+            }
+        }
+    }
+}
+
+// Lines of every size around the 64 bytes a line is first looked at in, and around the next 64,
+// with each kind of line break (a CR LF split over the 64th byte too): lines are counted as the
+// generator cuts them and columns in characters.
+TEST(CheckSource, LinesOfEverySizeAroundSixtyFourBytes) {
+    // Characters whose bytes are all in the lead-byte range, whose second byte is ASCII, and a
+    // one-byte katakana, so that the description's bytes and characters differ irregularly.
+    const std::string kPieces[] = {Sjis("所"), "d", Sjis("ソ"), Sjis("ｱ"), "e"};
+    for (std::size_t size = 40; size <= 140; ++size) {
+        std::string desc;
+        int chars = 0;
+        for (std::size_t i = 0; desc.size() < size; ++i, ++chars) {
+            const std::string& piece = kPieces[i % std::size(kPieces)];
+            desc += desc.size() + piece.size() <= size ? piece : "d";
+        }
+        for (const std::string ending : {"\r\n", "\n", "\r"}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes of description, lines ended by " +
+                         (ending == "\r\n" ? "CR LF"
+                          : ending == "\n" ? "LF"
+                                           : "CR"));
+            const std::string rows =
+                "a\t" + desc + "*/\tstring" + ending + "b\tB\tint" + ending + "a\tC\tstring";
+            const std::string unknown = "データ型「string」は型の表にないため、型は「その他」になります";
+            const std::vector<Expected> expected = {
+                {1, 3,
+                 "説明「" + Utf8(desc) + "*/」に「*/」があります（コメントには「*&#47;」と書かれます）"},
+                {1, chars + 6, unknown},
+                {3, 1, "項目名「a」は1行目と同じです（メンバ名が重複します）"},
+                {3, 5, unknown},
+            };
+            EXPECT_EQ(Describe(CheckSource(DefaultSettings(), rows)), Describe(expected));
+        }
+    }
+}
+
+// Columns count characters as a lead byte takes the byte after it, whatever that is: the same for
+// a line looked at in one window and for a longer one, for a type and for an item name.
+TEST(CheckSource, ColumnsAfterDoubleByteCharacters) {
+    struct ColumnCase {
+        std::string before; // code page 932 bytes of the cell before the one with the finding
+        int through;        // the characters they and the separator after them count as
+    };
+    const std::vector<ColumnCase> cases = {
+        {Sjis("住所"), 3},    {Sjis("所所所"), 4},        // one run of six bytes in the lead-byte range
+        {Sjis("所ア"), 3},                                // a run of three, then an ASCII second byte
+        {Sjis("x所所"), 4},                               // a run that starts at an odd byte
+        {Sjis("ソ表"), 3},                                // second bytes that are backslashes
+        {Sjis("ｱｲｳ"), 4},                                 // one-byte katakana, never a lead byte
+        {Sjis("ﾃｽﾄ所"), 5},   {Sjis("abcdefghij住"), 12}, // past eight ASCII bytes
+        {"\x81\x81\x81x", 3},                             // lead-range bytes that are no character
+        {"x\x81", 2},                                     // a lead byte before the separator takes it
+    };
+    for (const ColumnCase& c : cases) {
+        for (const std::size_t emptyAfter : {0, 70}) {
+            SCOPED_TRACE(Utf8(c.before) + " and " + std::to_string(emptyAfter) + " empty cells after");
+            const std::string after(emptyAfter, '\t');
+            GenerationSettings s = DefaultSettings();
+            EXPECT_EQ(
+                Describe(CheckSource(s, "a\t" + c.before + "\tstring" + after)),
+                Describe(std::vector<Expected>{
+                    {1, c.through + 3, "データ型「string」は型の表にないため、型は「その他」になります"}}));
+            s.DocStyle = {Sjis("説明"), Sjis("項目名"), Sjis("データ型")};
+            EXPECT_EQ(Describe(CheckSource(s, c.before + "\tx-y\tint" + after)),
+                      Describe(std::vector<Expected>{
+                          {1, c.through + 1, "項目名「x-y」に、Javaの名前に使えない文字 「-」 があります"}}));
+        }
+    }
+}
+
 // pelmora-gen hands the rows on in parts cut after line breaks: lines go on counting and names
 // are compared across parts.
 TEST(SourceChecker, PartsGiveWhatTheWholeGives) {
