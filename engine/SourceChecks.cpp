@@ -445,15 +445,15 @@ void* AllocateZeroed(std::size_t& bytes) {
         void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
-        const auto start = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-        const std::uintptr_t end = begin + bytes;
-        if (begin > start)
-            munmap(p, begin - start);
-        if (start + mapped > end)
-            munmap(reinterpret_cast<void*>(end), start + mapped - end);
-        madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE); // a wish: ordinary pages else
-        return reinterpret_cast<void*>(begin);
+        char* const start = static_cast<char*>(p);
+        const std::size_t lead = (kHugePage - reinterpret_cast<std::uintptr_t>(p) % kHugePage) % kHugePage;
+        char* const begin = start + lead;
+        if (lead > 0)
+            munmap(start, lead);
+        if (const std::size_t tail = mapped - lead - bytes; tail > 0)
+            munmap(begin + bytes, tail);
+        madvise(begin, bytes, MADV_HUGEPAGE); // a wish: ordinary pages else
+        return begin;
     }
 #endif
     bytes = std::max<std::size_t>(bytes, 1);
