@@ -3,7 +3,9 @@
 // exec from the process that forked, so a child of a large parent would report the parent's peak.
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QMap>
 #include <QWidget>
 #include <QWindow>
 #include <array>
@@ -64,9 +66,15 @@ inline Holder HolderOf(const char* path, const char* program) {
     return Holder::OtherFiles;
 }
 
-// The resident kilobytes of this process by holder, now.
-inline std::array<long, static_cast<std::size_t>(Holder::Count)> ResidentByHolder() {
-    std::array<long, static_cast<std::size_t>(Holder::Count)> kb{};
+// The resident kilobytes of this process now, by holder and by mapped file (by its name; "[heap]",
+// "[anonymous]" and the like for memory of no file, "(the program)" for the program's own file).
+struct Resident {
+    std::array<long, static_cast<std::size_t>(Holder::Count)> byHolder{};
+    QMap<QByteArray, long> byFile;
+};
+
+inline Resident ResidentNow() {
+    Resident kb;
     char program[4096] = {};
     if (::readlink("/proc/self/exe", program, sizeof program - 1) < 0) {
         program[0] = '\0';
@@ -77,10 +85,12 @@ inline std::array<long, static_cast<std::size_t>(Holder::Count)> ResidentByHolde
     }
     char line[4352];
     Holder holder = Holder::HeapAndAnonymous;
+    QByteArray file;
     while (std::fgets(line, sizeof line, f)) {
         long rss = 0;
         if (std::sscanf(line, "Rss: %ld kB", &rss) == 1) {
-            kb[static_cast<std::size_t>(holder)] += rss;
+            kb.byHolder[static_cast<std::size_t>(holder)] += rss;
+            kb.byFile[file] += rss;
             continue;
         }
         // A mapping's first line: "start-end perms offset dev inode [path]".
@@ -91,6 +101,14 @@ inline std::array<long, static_cast<std::size_t>(Holder::Count)> ResidentByHolde
             char* path = line + pathAt;
             path[std::strcspn(path, "\n")] = '\0';
             holder = HolderOf(path, program);
+            if (holder == Holder::Program) {
+                file = "(the program)";
+            } else if (path[0] == '/') {
+                file = QByteArray(std::strrchr(path, '/') + 1);
+            } else {
+                file = path[0] != '\0' ? QByteArray(path) : QByteArray("[anonymous]");
+            }
+            file.replace('\t', ' ');
         }
     }
     std::fclose(f);
@@ -108,7 +126,8 @@ inline void PrintStartFigures(double cpuMsNotCounted = 0) {
 }
 
 // A start-up child's end: its figures at the first paint of `window` (the parent takes the wall time
-// when that line arrives), then what holds its resident memory at that moment, then its figures
+// when that line arrives), then what holds its resident memory at that moment (a line by holder, a
+// line of file names and kilobytes, tab-separated), then its figures
 // once the event loop has also done what the start left for right after that paint, and then it
 // leaves at once (tearing down is not part of starting).
 [[noreturn]] inline void ReportStart(QWidget* window) {
@@ -119,8 +138,13 @@ inline void PrintStartFigures(double cpuMsNotCounted = 0) {
     PrintStartFigures();
     // Reading the breakdown is the benchmark's own work: its CPU time is left out of what follows.
     const double before = CpuMsSoFar();
-    for (const long kb : ResidentByHolder()) {
+    const Resident resident = ResidentNow();
+    for (const long kb : resident.byHolder) {
         std::printf("%ld ", kb);
+    }
+    std::printf("\n");
+    for (auto it = resident.byFile.cbegin(); it != resident.byFile.cend(); ++it) {
+        std::printf("%s\t%ld\t", it.key().constData(), it.value());
     }
     std::printf("\n");
     std::fflush(stdout);

@@ -12,10 +12,12 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -128,14 +130,15 @@ struct ChildFigures {
     double peakMb = 0;
     double faults = 0;
     double residentMb[static_cast<int>(Holder::Count)] = {};
+    QMap<QByteArray, double> fileMb; // by mapped file, as the child names them
     double settledCpuMs = 0;
     double settledPeakMb = 0;
 };
 
-// Reads a child's three report lines (see ReportStart); false if they are not all there.
+// Reads a child's four report lines (see ReportStart); false if they are not all there.
 bool ReadChildReport(const QByteArray& output, ChildFigures& f) {
     const QList<QByteArray> lines = output.split('\n');
-    if (lines.size() < 3) {
+    if (lines.size() < 4) {
         return false;
     }
     long peakKb = 0;
@@ -156,9 +159,13 @@ bool ReadChildReport(const QByteArray& output, ChildFigures& f) {
             return false;
         }
     }
+    const QList<QByteArray> files = lines[2].split('\t');
+    for (qsizetype i = 0; i + 1 < files.size(); i += 2) {
+        f.fileMb[files[i]] += static_cast<double>(files[i + 1].toLong()) / 1024.0;
+    }
     long settledPeakKb = 0;
     long settledFaults = 0;
-    if (std::sscanf(lines[2].constData(), "%lf %ld %ld", &f.settledCpuMs, &settledPeakKb, &settledFaults) !=
+    if (std::sscanf(lines[3].constData(), "%lf %ld %ld", &f.settledCpuMs, &settledPeakKb, &settledFaults) !=
         3) {
         return false;
     }
@@ -285,6 +292,43 @@ void StartFigures(const char* self) {
         std::printf(" %10.2f", total[k]);
     }
     std::printf(" %+15.2f %+15.2f\n", total[kPelmora] - total[0], total[kPelmora] - total[1]);
+
+    // The files (and kinds of memory of no file) that make most of Pelmora's difference from the
+    // window with one label, the nearest start that shows Japanese text.
+    constexpr std::size_t kLargestFiles = 12;
+    QSet<QByteArray> names;
+    for (const Kind& kind : kinds) {
+        for (const ChildFigures& f : kind.runs) {
+            for (auto it = f.fileMb.cbegin(); it != f.fileMb.cend(); ++it) {
+                names.insert(it.key());
+            }
+        }
+    }
+    struct FileRow {
+        QByteArray name;
+        double mb[kKinds];
+    };
+    std::vector<FileRow> rows;
+    for (const QByteArray& name : names) {
+        FileRow row{name, {}};
+        for (int k = 0; k < kKinds; ++k) {
+            row.mb[k] =
+                medianOf(kinds[k].runs, [&name](const ChildFigures& f) { return f.fileMb.value(name); });
+        }
+        rows.push_back(row);
+    }
+    auto gap = [](const FileRow& r) { return std::abs(r.mb[kPelmora] - r.mb[1]); };
+    std::sort(rows.begin(), rows.end(),
+              [&gap](const FileRow& a, const FileRow& b) { return gap(a) > gap(b); });
+    std::printf("the largest differences from the one-label window, by mapped file (MB):\n");
+    for (std::size_t i = 0; i < rows.size() && i < kLargestFiles; ++i) {
+        std::printf("  %-26.26s", rows[i].name.constData());
+        for (int k = 0; k < kKinds; ++k) {
+            std::printf(" %10.2f", rows[i].mb[k]);
+        }
+        std::printf(" %+15.2f %+15.2f\n", rows[i].mb[kPelmora] - rows[i].mb[0],
+                    rows[i].mb[kPelmora] - rows[i].mb[1]);
+    }
 }
 
 // Pictures of the main window as the program starts it, the page in front first and then every page
