@@ -5,12 +5,17 @@
 #include <bit>
 #include <charconv>
 #include <concepts>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "Cp932.h"
@@ -470,21 +475,76 @@ std::size_t PositionOf(const GenerationSettings& settings, std::string_view role
     return position < 0 ? kNoColumn : static_cast<std::size_t>(position);
 }
 
+// A table of a million names is looked into at random. It is put on pages of 2 MB where the
+// system gives them (asked for, not promised), so that the processor keeps a few translations for
+// the whole table instead of missing one for nearly every look; and it comes from the kernel
+// zeroed, a page at a time as it is first written, instead of being cleared beforehand.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Zeroed memory of at least `bytes` (at least one), which it sets to what it gave: a large table is
+// given whole pages of 2 MB.
+void* AllocateZeroed(std::size_t& bytes) {
+#if defined(__linux__)
+    if (bytes >= kHugePage) {
+        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        // A page more than asked for, so that a page boundary falls within; the rest is given back.
+        const std::size_t mapped = bytes + kHugePage;
+        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        char* const start = static_cast<char*>(p);
+        const std::size_t lead = (kHugePage - reinterpret_cast<std::uintptr_t>(p) % kHugePage) % kHugePage;
+        char* const begin = start + lead;
+        if (lead > 0)
+            munmap(start, lead);
+        if (const std::size_t tail = mapped - lead - bytes; tail > 0)
+            munmap(begin + bytes, tail);
+        madvise(begin, bytes, MADV_HUGEPAGE); // a wish: ordinary pages else
+        return begin;
+    }
+#endif
+    bytes = std::max<std::size_t>(bytes, 1);
+    void* p = std::calloc(bytes, 1);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+void FreeZeroed(void* p, std::size_t bytes) {
+    if (p == nullptr)
+        return;
+#if defined(__linux__)
+    if (bytes >= kHugePage) {
+        munmap(p, bytes);
+        return;
+    }
+#endif
+    std::free(p);
+}
+
 } // namespace
+
+SourceChecker::NameTable::~NameTable() {
+    FreeZeroed(table_, slots_ * sizeof(Slot));
+}
 
 void SourceChecker::NameTable::Reserve(std::size_t names) {
     // At most three quarters of the slots are taken, so probes stay short.
     if (names > limit_)
-        Rehash(std::max({names * 4 / 3 + 1, table_.size() + table_.size() / 2, std::size_t{16}}));
+        Rehash(std::max({names * 4 / 3 + 1, slots_ + slots_ / 2, std::size_t{16}}));
 }
 
 void SourceChecker::NameTable::Rehash(std::size_t count) {
-    std::vector<Slot> old(count);
-    old.swap(table_);
-    slots_ = table_.size();
+    std::size_t bytes = count * sizeof(Slot);
+    Slot* const old = table_;
+    const std::size_t oldSlots = slots_;
+    // Every slot the memory holds is used: fewer collisions for the rounding up.
+    table_ = static_cast<Slot*>(AllocateZeroed(bytes));
+    slots_ = bytes / sizeof(Slot);
     limit_ = slots_ * 3 / 4;
     const std::size_t n = slots_;
-    for (const Slot& slot : old) {
+    for (std::size_t k = 0; k < oldSlots; ++k) {
+        const Slot& slot = old[k];
         if (slot.line == 0)
             continue;
         std::size_t i = Home(slot.hash);
@@ -492,6 +552,7 @@ void SourceChecker::NameTable::Rehash(std::size_t count) {
             i = i + 1 == n ? 0 : i + 1;
         table_[i] = slot;
     }
+    FreeZeroed(old, oldSlots * sizeof(Slot));
 }
 
 template <typename Same>
@@ -654,34 +715,102 @@ void SourceChecker::Add(std::string_view part) {
     const char* const data = part.data();
     const std::size_t size = part.size();
     readEnd_ = data + size;
-    // The last lines of the part are looked at in a copy, zeros after them: no stop, no lead byte.
-    alignas(16) char padded[64];
+    // The bits of a run of blocks of 64 bytes, found once for every line that starts in them, and
+    // one block more for a line that goes on into it. Blocks past the part's end have no bit but
+    // the part's end, which ends a last line without a break.
+    constexpr std::size_t kBlocks = 64;
+    std::array<std::uint64_t, kBlocks + 1> separators, ends;
+    std::size_t base = 0, baseEnd = 0; // the bytes the bits are of, but the last block's
     for (std::size_t pos = 0; pos < size;) {
-        const std::size_t left = size - pos;
-        const char* window = data + pos;
-        if (left < 64) [[unlikely]] {
-            std::memset(padded, 0, sizeof padded);
-            std::memcpy(padded, window, left);
-            window = padded;
+        if (pos >= baseEnd) [[unlikely]] {
+            base = pos & ~std::size_t{63};
+            baseEnd = base + 64 * kBlocks;
+            for (std::size_t b = 0; b <= kBlocks; ++b) {
+                const std::size_t at = base + 64 * b;
+                LineMasks m;
+                if (at + 64 <= size) {
+                    m = MasksOf(data + at, separator_);
+                } else if (at < size) {
+                    alignas(16) char padded[64] = {};
+                    std::memcpy(padded, data + at, size - at);
+                    m = MasksOf(padded, separator_);
+                }
+                if (size >= at && size < at + 64)
+                    m.ends |= std::uint64_t{1} << (size - at);
+                separators[b] = m.separators;
+                ends[b] = m.ends;
+            }
         }
-        const LineMasks masks = MasksOf(window, separator_);
-        // The part's end ends a last line without a break.
-        const std::uint64_t ends = masks.ends | (left < 64 ? std::uint64_t{1} << left : 0);
-        if (ends == 0) [[unlikely]] {
+        // The 64 bytes from the line's start, in two blocks' bits.
+        const std::size_t block = (pos - base) / 64, bit = (pos - base) % 64;
+        const std::uint64_t lineSeparators =
+            (separators[block] >> bit) | ((separators[block + 1] << 1) << (63 - bit));
+        const std::uint64_t lineEnds = (ends[block] >> bit) | ((ends[block + 1] << 1) << (63 - bit));
+        const std::size_t left = size - pos;
+        if (lineEnds == 0) [[unlikely]] {
             pos = AddLongLine(part, pos);
             continue;
         }
-        const auto end = static_cast<std::size_t>(std::countr_zero(ends));
+        const auto end = static_cast<std::size_t>(std::countr_zero(lineEnds));
         if (line_ % kMarkEvery == 0)
             marks_.push_back(data + pos);
         ++line_;
-        CheckRow(std::string_view(data + pos, end), CellsOf(data + pos, masks.separators, end), window);
+        if (end > 0) {
+            PendingRow& row = NextPending(std::string_view(data + pos, end), left >= 64);
+            CellsOf(row.fields, data + pos, lineSeparators, end);
+            Prefetch(row);
+        }
         const std::size_t at = pos + end;
         if (at >= size)
             break;
         const bool crLf = data[at] == '\r' && at + 1 < size && data[at + 1] == '\n';
         pos = at + (crLf ? 2 : 1);
     }
+    // The part's last rows: the caller may let the part go, or read the findings, after this.
+    while (pendingCount_ > 0)
+        CheckOldest();
+}
+
+// The row's names hashed and their slots asked for now; the row checked kRowsAhead rows later,
+// when they have come.
+[[gnu::always_inline]] inline void SourceChecker::Queue(std::string_view line, const Fields& fields,
+                                                        bool windowed) {
+    PendingRow& row = NextPending(line, windowed);
+    row.fields = fields;
+    Prefetch(row);
+}
+
+// The slot of the row read last, its cells to be set (where a row's cells are made in place,
+// never copied: loads of what was just stored in other sizes would wait for the stores).
+[[gnu::always_inline]] inline SourceChecker::PendingRow& SourceChecker::NextPending(std::string_view line,
+                                                                                    bool windowed) {
+    if (pendingCount_ == kRowsAhead)
+        CheckOldest();
+    PendingRow& row = pending_[(pendingFirst_ + pendingCount_) % kRowsAhead];
+    ++pendingCount_;
+    row.line = line;
+    row.number = line_;
+    row.windowed = windowed;
+    return row;
+}
+
+[[gnu::always_inline]] inline void SourceChecker::Prefetch(PendingRow& row) {
+    const Fields& fields = row.fields;
+    if (!fields.Item().found)
+        return;
+    row.scan = ScanName(fields.Item().text);
+    members_.Prefetch(row.scan.hash);
+    if (beans_) {
+        row.methodHash = MethodHash(fields.Item().text);
+        getters_.Prefetch(row.methodHash);
+        setters_.Prefetch(row.methodHash);
+    }
+}
+
+void SourceChecker::CheckOldest() {
+    CheckRow(pending_[pendingFirst_]);
+    pendingFirst_ = (pendingFirst_ + 1) % kRowsAhead;
+    --pendingCount_;
 }
 
 std::size_t SourceChecker::AddLongLine(std::string_view part, std::size_t start) {
@@ -708,16 +837,16 @@ std::size_t SourceChecker::AddLongLine(std::string_view part, std::size_t start)
     if (line_ % kMarkEvery == 0)
         marks_.push_back(rawLine.data());
     ++line_;
-    const std::string_view line = cp932::CutToBytes(rawLine, kMaxLineBytes);
-    CheckRow(line, Split(line), nullptr, line.size() < rawLine.size());
+    if (!rawLine.empty())
+        Queue(rawLine, Split(cp932::CutToBytes(rawLine, kMaxLineBytes)), false);
     if (end >= size)
         return size;
     const bool crLf = data[end] == '\r' && end + 1 < size && data[end + 1] == '\n';
     return end + (crLf ? 2 : 1);
 }
 
-[[gnu::always_inline]] inline SourceChecker::Fields
-SourceChecker::CellsOf(const char* line, std::uint64_t separators, std::size_t size) const {
+[[gnu::always_inline]] inline void SourceChecker::CellsOf(Fields& fields, const char* line,
+                                                          std::uint64_t separators, std::size_t size) const {
     // A cell starts at a byte that is no stop, first in the line or after a stop, and ends at the
     // next stop: the separators and the line's end. Empty cells start nowhere, as the generator
     // passes over them.
@@ -726,7 +855,6 @@ SourceChecker::CellsOf(const char* line, std::uint64_t separators, std::size_t s
     const std::uint64_t afterStop = (stops << 1) | 1;
     std::uint64_t starts = afterStop & ~stops & inLine;
     std::uint64_t ends = stops & ~afterStop;
-    Fields fields;
     fields.count = CountBits(starts);
     // The first cells one after the other, the same number for every row; past the line's cells,
     // empty at its end.
@@ -746,7 +874,6 @@ SourceChecker::CellsOf(const char* line, std::uint64_t separators, std::size_t s
         piece.offset = firsts[cell];
         piece.text = std::string_view(line + firsts[cell], lasts[cell] - firsts[cell]);
     }
-    return fields;
 }
 
 [[gnu::always_inline]] inline void SourceChecker::TakePiece(Fields& fields, std::string_view text,
@@ -846,25 +973,28 @@ bool SourceChecker::SameMethod(std::string_view a, std::string_view b) const {
 FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte, std::string_view value) {
     int column = 1;
     if (byte > 0)
-        column = rowWindow_ != nullptr ? ColumnInWindow(rowWindow_, byte) : ColumnOf(rowLine_, byte);
+        column = rowWindow_ != nullptr ? ColumnInWindow(rowWindow_, byte) : ColumnOf(rowText_, byte);
     FindingRecord& record = records_.emplace_back();
     record.kind = kind;
-    record.Line = line_;
+    record.Line = rowLine_;
     record.Column = static_cast<std::uint16_t>(column);
     record.value = value.data();
     record.valueSize = static_cast<std::uint16_t>(value.size());
     return record;
 }
 
-[[gnu::always_inline]] inline void SourceChecker::CheckRow(std::string_view line, const Fields& fields,
-                                                           const char* window, bool tooLong) {
+[[gnu::always_inline]] inline void SourceChecker::CheckRow(const PendingRow& row) {
     using Kind = FindingRecord::Kind;
+    const std::string_view rawLine = row.line;
+    const Fields& fields = row.fields;
+    rowLine_ = row.number;
     const std::size_t firstFinding = records_.size();
     if (fields.count == 0)
         return; // an empty row of the sheet, copied as separators: nothing to say
-    rowLine_ = line;
-    rowWindow_ = window;
-    if (tooLong)
+    const std::string_view line = cp932::CutToBytes(rawLine, kMaxLineBytes);
+    rowText_ = line;
+    rowWindow_ = row.windowed ? line.data() : nullptr;
+    if (line.size() < rawLine.size())
         Report(Kind::LineTooLong, 0);
 
     const std::size_t expected = s_.DocStyle.size();
@@ -877,9 +1007,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
         return;
 
     const std::string_view itemName = fields.Item().text;
-    // The member's slot is random in a table of every name: asked for now, used after the rest.
-    const NameScan scan = ScanName(itemName);
-    members_.Prefetch(scan.hash);
+    const NameScan& scan = row.scan;
     const std::size_t itemByte = fields.Item().offset;
 
     // The type: a notation the table lacks falls to "その他", a missing one or a row without a Java
@@ -914,7 +1042,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
     // kind, the get method with Object's. Methods of a repeated member clash with it anyway. Under
     // names as written a method name repeats exactly when its member does.
     const auto [memberLine, newMember] = members_.Insert(
-        scan.hash, line_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
+        scan.hash, rowLine_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
     if (!newMember) {
         FindingRecord& r = Report(Kind::MemberRepeated, itemByte, itemName);
         r.number = static_cast<std::uint32_t>(memberLine);
@@ -930,7 +1058,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
     }
     if (beans_) {
         const bool is = dataType == "boolean";
-        const auto [getterLine, newGetter] = getters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
+        const auto [getterLine, newGetter] = getters_.Insert(row.methodHash, rowLine_, [&](int earlier) {
             const Fields fieldsThen = FieldsOfLine(earlier);
             return SameMethod(fieldsThen.Item().text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
         });
@@ -947,7 +1075,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
             Report(Kind::SetterIsObjects, itemByte, itemName);
     }
     if (beans_) {
-        const auto [setterLine, newSetter] = setters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
+        const auto [setterLine, newSetter] = setters_.Insert(row.methodHash, rowLine_, [&](int earlier) {
             return SameMethod(FieldsOfLine(earlier).Item().text, itemName);
         });
         if (!newSetter && newMember) {
