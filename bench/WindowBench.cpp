@@ -12,10 +12,12 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -118,16 +120,58 @@ void MakeSourceFigures(int argc, char** argv) {
     }
 }
 
-// What a child reports: its CPU time (user and system) and its peak resident memory at its first
-// paint, the wall time until that report arrived, and the CPU time and peak once the event loop has
-// done what the start left for after the first paint.
+// What a child reports: its CPU time (user and system), peak resident memory and minor page faults
+// at its first paint, what held its resident memory then, the wall time until that report arrived,
+// and the CPU time and peak once the event loop has done what the start left for after the first
+// paint.
 struct ChildFigures {
     double wallMs = 0;
     double cpuMs = 0;
     double peakMb = 0;
+    double faults = 0;
+    double residentMb[static_cast<int>(Holder::Count)] = {};
+    QMap<QByteArray, double> fileMb; // by mapped file, as the child names them
     double settledCpuMs = 0;
     double settledPeakMb = 0;
 };
+
+// Reads a child's four report lines (see ReportStart); false if they are not all there.
+bool ReadChildReport(const QByteArray& output, ChildFigures& f) {
+    const QList<QByteArray> lines = output.split('\n');
+    if (lines.size() < 4) {
+        return false;
+    }
+    long peakKb = 0;
+    long faults = 0;
+    if (std::sscanf(lines[0].constData(), "%lf %ld %ld", &f.cpuMs, &peakKb, &faults) != 3) {
+        return false;
+    }
+    f.peakMb = static_cast<double>(peakKb) / 1024.0;
+    f.faults = static_cast<double>(faults);
+    const QList<QByteArray> resident = lines[1].simplified().split(' ');
+    if (resident.size() != static_cast<int>(Holder::Count)) {
+        return false;
+    }
+    for (int h = 0; h < static_cast<int>(Holder::Count); ++h) {
+        bool ok = false;
+        f.residentMb[h] = static_cast<double>(resident[h].toLong(&ok)) / 1024.0;
+        if (!ok) {
+            return false;
+        }
+    }
+    const QList<QByteArray> files = lines[2].split('\t');
+    for (qsizetype i = 0; i + 1 < files.size(); i += 2) {
+        f.fileMb[files[i]] += static_cast<double>(files[i + 1].toLong()) / 1024.0;
+    }
+    long settledPeakKb = 0;
+    long settledFaults = 0;
+    if (std::sscanf(lines[3].constData(), "%lf %ld %ld", &f.settledCpuMs, &settledPeakKb, &settledFaults) !=
+        3) {
+        return false;
+    }
+    f.settledPeakMb = static_cast<double>(settledPeakKb) / 1024.0;
+    return true;
+}
 
 // A child: start as the program does, show the first window, report and leave at once.
 [[noreturn]] void StartChild(bool pelmora, int argc, char** argv) {
@@ -149,14 +193,23 @@ void StartFigures(const char* self) {
     const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/pelmora_empty_window");
     struct Kind {
         const char* label;
+        const char* column; // its heading in the table of what holds the memory
         QString program;
         QStringList arguments;
         std::vector<ChildFigures> runs;
     } kinds[] = {
-        {"empty window, Qt Widgets only:", empty, {}, {}},
-        {"one Japanese label, Qt Widgets only:", empty, {QStringLiteral("--japanese-label")}, {}},
-        {"empty window, this binary:", QString::fromLocal8Bit(self), {QStringLiteral("--child-empty")}, {}},
-        {"Pelmora main window:", QString::fromLocal8Bit(self), {QStringLiteral("--child-pelmora")}, {}},
+        {"empty window, Qt Widgets only:", "empty", empty, {}, {}},
+        {"one Japanese label, Qt Widgets only:", "label", empty, {QStringLiteral("--japanese-label")}, {}},
+        {"empty window, this binary:",
+         "empty here",
+         QString::fromLocal8Bit(self),
+         {QStringLiteral("--child-empty")},
+         {}},
+        {"Pelmora main window:",
+         "Pelmora",
+         QString::fromLocal8Bit(self),
+         {QStringLiteral("--child-pelmora")},
+         {}},
     };
     // Round by round, so that a change of the machine's load hits every kind alike.
     for (int round = 0; round < kStartRuns; ++round) {
@@ -171,36 +224,37 @@ void StartFigures(const char* self) {
             }
             f.wallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             child.waitForFinished(30000);
-            long peakKb = 0;
-            long settledPeakKb = 0;
-            if (std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld %lf %ld", &f.cpuMs, &peakKb,
-                            &f.settledCpuMs, &settledPeakKb) != 4) {
+            if (!ReadChildReport(child.readAllStandardOutput(), f)) {
                 std::printf("%s did not report\n", qPrintable(kind.program));
                 return;
             }
-            f.peakMb = static_cast<double>(peakKb) / 1024.0;
-            f.settledPeakMb = static_cast<double>(settledPeakKb) / 1024.0;
             kind.runs.push_back(f);
         }
     }
-    auto medianOf = [](const std::vector<ChildFigures>& v, double ChildFigures::*field) {
+    auto medianOf = [](const std::vector<ChildFigures>& v, auto field) {
         std::vector<double> values;
         for (const ChildFigures& f : v)
-            values.push_back(f.*field);
+            values.push_back(field(f));
         return Median(values);
     };
     constexpr int kKinds = static_cast<int>(sizeof kinds / sizeof kinds[0]);
     constexpr int kPelmora = kKinds - 1;
-    double median[kKinds][5];
+    constexpr int kHolders = static_cast<int>(Holder::Count);
+    double median[kKinds][6];
+    double resident[kKinds][kHolders];
     for (int k = 0; k < kKinds; ++k) {
-        median[k][0] = medianOf(kinds[k].runs, &ChildFigures::wallMs);
-        median[k][1] = medianOf(kinds[k].runs, &ChildFigures::cpuMs);
-        median[k][2] = medianOf(kinds[k].runs, &ChildFigures::peakMb);
-        median[k][3] = medianOf(kinds[k].runs, &ChildFigures::settledCpuMs);
-        median[k][4] = medianOf(kinds[k].runs, &ChildFigures::settledPeakMb);
-        std::printf("start to first shown window, %-37s wall %6.1f ms, CPU %6.1f ms, peak memory %5.1f MB "
-                    "(medians of %d runs)\n",
-                    kinds[k].label, median[k][0], median[k][1], median[k][2], kStartRuns);
+        median[k][0] = medianOf(kinds[k].runs, [](const ChildFigures& f) { return f.wallMs; });
+        median[k][1] = medianOf(kinds[k].runs, [](const ChildFigures& f) { return f.cpuMs; });
+        median[k][2] = medianOf(kinds[k].runs, [](const ChildFigures& f) { return f.peakMb; });
+        median[k][3] = medianOf(kinds[k].runs, [](const ChildFigures& f) { return f.settledCpuMs; });
+        median[k][4] = medianOf(kinds[k].runs, [](const ChildFigures& f) { return f.settledPeakMb; });
+        median[k][5] = medianOf(kinds[k].runs, [](const ChildFigures& f) { return f.faults; });
+        for (int h = 0; h < kHolders; ++h) {
+            resident[k][h] = medianOf(kinds[k].runs, [h](const ChildFigures& f) { return f.residentMb[h]; });
+        }
+        std::printf("start to first shown window, %-37s wall %6.1f ms, CPU %6.1f ms, peak memory %5.1f MB, "
+                    "%5.0f page faults (medians of %d runs)\n",
+                    kinds[k].label, median[k][0], median[k][1], median[k][2], median[k][5], kStartRuns);
     }
     for (int k = 0; k < kPelmora; ++k) {
         std::printf("start-up ratio Pelmora / %-37s wall %.2f, CPU %.2f, peak memory %.2f\n", kinds[k].label,
@@ -215,6 +269,66 @@ void StartFigures(const char* self) {
     std::printf("with what follows the first paint, ratio Pelmora / empty window, Qt Widgets only: CPU %.2f, "
                 "peak memory %.2f\n",
                 median[kPelmora][3] / median[0][3], median[kPelmora][4] / median[0][4]);
+    // What the peak is made of: the resident memory at the first paint by what holds it, so that a
+    // gap between two kinds of start shows where it lies (medians of each part, which need not add
+    // up to the median of the whole).
+    std::printf("resident memory at the first paint (MB), by what holds it:\n  %-26s", "");
+    for (int k = 0; k < kKinds; ++k) {
+        std::printf(" %10s", kinds[k].column);
+    }
+    std::printf(" %15s %15s\n", "Pelmora-empty", "Pelmora-label");
+    double total[kKinds] = {};
+    for (int h = 0; h < kHolders; ++h) {
+        std::printf("  %-26s", kHolderNames[h]);
+        for (int k = 0; k < kKinds; ++k) {
+            std::printf(" %10.2f", resident[k][h]);
+            total[k] += resident[k][h];
+        }
+        std::printf(" %+15.2f %+15.2f\n", resident[kPelmora][h] - resident[0][h],
+                    resident[kPelmora][h] - resident[1][h]);
+    }
+    std::printf("  %-26s", "all");
+    for (int k = 0; k < kKinds; ++k) {
+        std::printf(" %10.2f", total[k]);
+    }
+    std::printf(" %+15.2f %+15.2f\n", total[kPelmora] - total[0], total[kPelmora] - total[1]);
+
+    // The files (and kinds of memory of no file) that make most of Pelmora's difference from the
+    // window with one label, the nearest start that shows Japanese text.
+    constexpr std::size_t kLargestFiles = 12;
+    QSet<QByteArray> names;
+    for (const Kind& kind : kinds) {
+        for (const ChildFigures& f : kind.runs) {
+            for (auto it = f.fileMb.cbegin(); it != f.fileMb.cend(); ++it) {
+                names.insert(it.key());
+            }
+        }
+    }
+    struct FileRow {
+        QByteArray name;
+        double mb[kKinds];
+    };
+    std::vector<FileRow> rows;
+    for (const QByteArray& name : names) {
+        FileRow row{name, {}};
+        for (int k = 0; k < kKinds; ++k) {
+            row.mb[k] =
+                medianOf(kinds[k].runs, [&name](const ChildFigures& f) { return f.fileMb.value(name); });
+        }
+        rows.push_back(row);
+    }
+    auto gap = [](const FileRow& r) { return std::abs(r.mb[kPelmora] - r.mb[1]); };
+    std::sort(rows.begin(), rows.end(),
+              [&gap](const FileRow& a, const FileRow& b) { return gap(a) > gap(b); });
+    std::printf("the largest differences from the one-label window, by mapped file (MB):\n");
+    for (std::size_t i = 0; i < rows.size() && i < kLargestFiles; ++i) {
+        std::printf("  %-26.26s", rows[i].name.constData());
+        for (int k = 0; k < kKinds; ++k) {
+            std::printf(" %10.2f", rows[i].mb[k]);
+        }
+        std::printf(" %+15.2f %+15.2f\n", rows[i].mb[kPelmora] - rows[i].mb[0],
+                    rows[i].mb[kPelmora] - rows[i].mb[1]);
+    }
 }
 
 // Pictures of the main window as the program starts it, the page in front first and then every page
