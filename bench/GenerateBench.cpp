@@ -1,6 +1,7 @@
 // Throughput and memory of generation and of the code page 932 conversion.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -213,6 +214,51 @@ BENCHMARK(BM_ChecksVsGeneration)
     ->Args({10000, 2})
     ->ArgNames({"rows", "case"})
     ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+
+// The checks alone on many rows, where the table of every name no longer fits in a cache and each
+// row's look into it waits for memory: a checker made, sized and fed the rows as pelmora-gen does,
+// timed in CPU seconds per run (median), with its page faults. The cases at 10,000 rows are the
+// same work in cache, for comparison of the nanoseconds a row. Cases: clean rows; the realistic
+// mix; clean rows under JavaBeans names, where a row looks into three tables.
+void BM_ChecksLarge(benchmark::State& state) {
+    GenerationSettings settings = DefaultSettings();
+    if (state.range(1) == 3)
+        settings.MethodNameType = MethodNaming::JavaBeans;
+    const int count = static_cast<int>(state.range(0));
+    const std::string input = state.range(1) == 1 ? MakeMixedRows(count) : MakeRows(count, true);
+    std::vector<double> times, faults;
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const double t0 = CpuSeconds();
+        {
+            SourceChecker checker(settings);
+            checker.Reserve(SourceChecker::LinesIn(input));
+            checker.Add(input);
+            benchmark::DoNotOptimize(checker.Records().data());
+            findings = checker.Records().size();
+        }
+        times.push_back(CpuSeconds() - t0);
+        getrusage(RUSAGE_SELF, &after);
+        faults.push_back(static_cast<double>(after.ru_minflt - before.ru_minflt));
+    }
+    const double t = Median(times);
+    state.counters["rows"] = count;
+    state.counters["findings"] = static_cast<double>(findings);
+    state.counters["checks_ms"] = t * 1e3;
+    state.counters["ns/row"] = t * 1e9 / count;
+    state.counters["page_faults"] = Median(faults);
+}
+BENCHMARK(BM_ChecksLarge)
+    ->Args({10000, 2})
+    ->Args({1000000, 2})
+    ->Args({1000000, 1})
+    ->Args({10000, 3})
+    ->Args({1000000, 3})
+    ->ArgNames({"rows", "case"})
+    ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
 
 // Peak heap growth during one run, against the size of what it produced.

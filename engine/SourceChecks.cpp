@@ -5,12 +5,17 @@
 #include <bit>
 #include <charconv>
 #include <concepts>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "Cp932.h"
@@ -423,21 +428,76 @@ std::size_t PositionOf(const GenerationSettings& settings, std::string_view role
     return position < 0 ? kNoColumn : static_cast<std::size_t>(position);
 }
 
+// A table of a million names is looked into at random. It is put on pages of 2 MB where the
+// system gives them (asked for, not promised), so that the processor keeps a few translations for
+// the whole table instead of missing one for nearly every look; and it comes from the kernel
+// zeroed, a page at a time as it is first written, instead of being cleared beforehand.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Zeroed memory of at least `bytes` (at least one), which it sets to what it gave: a large table is
+// given whole pages of 2 MB.
+void* AllocateZeroed(std::size_t& bytes) {
+#if defined(__linux__)
+    if (bytes >= kHugePage) {
+        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        // A page more than asked for, so that a page boundary falls within; the rest is given back.
+        const std::size_t mapped = bytes + kHugePage;
+        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        char* const start = static_cast<char*>(p);
+        const std::size_t lead = (kHugePage - reinterpret_cast<std::uintptr_t>(p) % kHugePage) % kHugePage;
+        char* const begin = start + lead;
+        if (lead > 0)
+            munmap(start, lead);
+        if (const std::size_t tail = mapped - lead - bytes; tail > 0)
+            munmap(begin + bytes, tail);
+        madvise(begin, bytes, MADV_HUGEPAGE); // a wish: ordinary pages else
+        return begin;
+    }
+#endif
+    bytes = std::max<std::size_t>(bytes, 1);
+    void* p = std::calloc(bytes, 1);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+void FreeZeroed(void* p, std::size_t bytes) {
+    if (p == nullptr)
+        return;
+#if defined(__linux__)
+    if (bytes >= kHugePage) {
+        munmap(p, bytes);
+        return;
+    }
+#endif
+    std::free(p);
+}
+
 } // namespace
+
+SourceChecker::NameTable::~NameTable() {
+    FreeZeroed(table_, slots_ * sizeof(Slot));
+}
 
 void SourceChecker::NameTable::Reserve(std::size_t names) {
     // At most three quarters of the slots are taken, so probes stay short.
     if (names > limit_)
-        Rehash(std::max({names * 4 / 3 + 1, table_.size() + table_.size() / 2, std::size_t{16}}));
+        Rehash(std::max({names * 4 / 3 + 1, slots_ + slots_ / 2, std::size_t{16}}));
 }
 
 void SourceChecker::NameTable::Rehash(std::size_t count) {
-    std::vector<Slot> old(count);
-    old.swap(table_);
-    slots_ = table_.size();
+    std::size_t bytes = count * sizeof(Slot);
+    Slot* const old = table_;
+    const std::size_t oldSlots = slots_;
+    // Every slot the memory holds is used: fewer collisions for the rounding up.
+    table_ = static_cast<Slot*>(AllocateZeroed(bytes));
+    slots_ = bytes / sizeof(Slot);
     limit_ = slots_ * 3 / 4;
     const std::size_t n = slots_;
-    for (const Slot& slot : old) {
+    for (std::size_t k = 0; k < oldSlots; ++k) {
+        const Slot& slot = old[k];
         if (slot.line == 0)
             continue;
         std::size_t i = Home(slot.hash);
@@ -445,6 +505,7 @@ void SourceChecker::NameTable::Rehash(std::size_t count) {
             i = i + 1 == n ? 0 : i + 1;
         table_[i] = slot;
     }
+    FreeZeroed(old, oldSlots * sizeof(Slot));
 }
 
 template <typename Same>
@@ -628,9 +689,9 @@ void SourceChecker::Add(std::string_view part) {
             marks_.push_back(line.data());
         ++line_;
         if (line.size() > kMaxLineBytes)
-            CheckRow(line, Split(cp932::CutToBytes(line, kMaxLineBytes)));
+            Queue(line, Split(cp932::CutToBytes(line, kMaxLineBytes)));
         else if (!line.empty())
-            CheckRow(line, fields);
+            Queue(line, fields);
         fields.count = 0;
         fields.Item().found = fields.Type().found = fields.Desc().found = false;
         if (at >= size)
@@ -641,6 +702,36 @@ void SourceChecker::Add(std::string_view part) {
             stops &= stops - 1;
         lineStart = cellStart = at + (crLf ? 2 : 1);
     }
+    // The part's last rows: the caller may let the part go, or read the findings, after this.
+    while (pendingCount_ > 0)
+        CheckOldest();
+}
+
+// The row's names hashed and their slots asked for now; the row checked kRowsAhead rows later,
+// when they have come.
+[[gnu::always_inline]] inline void SourceChecker::Queue(std::string_view line, const Fields& fields) {
+    if (pendingCount_ == kRowsAhead)
+        CheckOldest();
+    PendingRow& row = pending_[(pendingFirst_ + pendingCount_) % kRowsAhead];
+    ++pendingCount_;
+    row.line = line;
+    row.fields = fields;
+    row.number = line_;
+    if (!fields.Item().found)
+        return;
+    row.scan = ScanName(fields.Item().text);
+    members_.Prefetch(row.scan.hash);
+    if (beans_) {
+        row.methodHash = MethodHash(fields.Item().text);
+        getters_.Prefetch(row.methodHash);
+        setters_.Prefetch(row.methodHash);
+    }
+}
+
+void SourceChecker::CheckOldest() {
+    CheckRow(pending_[pendingFirst_]);
+    pendingFirst_ = (pendingFirst_ + 1) % kRowsAhead;
+    --pendingCount_;
 }
 
 [[gnu::always_inline]] inline void SourceChecker::TakePiece(Fields& fields, std::string_view text,
@@ -740,15 +831,18 @@ bool SourceChecker::SameMethod(std::string_view a, std::string_view b) const {
 FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::string_view value) {
     FindingRecord& record = records_.emplace_back();
     record.kind = kind;
-    record.Line = line_;
+    record.Line = rowLine_;
     record.Column = static_cast<std::uint16_t>(column);
     record.value = value.data();
     record.valueSize = static_cast<std::uint16_t>(value.size());
     return record;
 }
 
-[[gnu::always_inline]] inline void SourceChecker::CheckRow(std::string_view rawLine, const Fields& fields) {
+[[gnu::always_inline]] inline void SourceChecker::CheckRow(const PendingRow& row) {
     using Kind = FindingRecord::Kind;
+    const std::string_view rawLine = row.line;
+    const Fields& fields = row.fields;
+    rowLine_ = row.number;
     const std::size_t firstFinding = records_.size();
     const std::string_view line = cp932::CutToBytes(rawLine, kMaxLineBytes);
     if (fields.count == 0)
@@ -766,9 +860,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
         return;
 
     const std::string_view itemName = fields.Item().text;
-    // The member's slot is random in a table of every name: asked for now, used after the rest.
-    const NameScan scan = ScanName(itemName);
-    members_.Prefetch(scan.hash);
+    const NameScan& scan = row.scan;
     const int itemColumn = fields.Item().offset == 0 ? 1 : ColumnOf(line, fields.Item().offset);
 
     // The type: a notation the table lacks falls to "その他", a missing one or a row without a Java
@@ -804,7 +896,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     // kind, the get method with Object's. Methods of a repeated member clash with it anyway. Under
     // names as written a method name repeats exactly when its member does.
     const auto [memberLine, newMember] = members_.Insert(
-        scan.hash, line_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
+        scan.hash, rowLine_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
     if (!newMember) {
         FindingRecord& r = Report(Kind::MemberRepeated, itemColumn, itemName);
         r.number = static_cast<std::uint32_t>(memberLine);
@@ -820,7 +912,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     }
     if (beans_) {
         const bool is = dataType == "boolean";
-        const auto [getterLine, newGetter] = getters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
+        const auto [getterLine, newGetter] = getters_.Insert(row.methodHash, rowLine_, [&](int earlier) {
             const Fields fieldsThen = FieldsOfLine(earlier);
             return SameMethod(fieldsThen.Item().text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
         });
@@ -837,7 +929,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
             Report(Kind::SetterIsObjects, itemColumn, itemName);
     }
     if (beans_) {
-        const auto [setterLine, newSetter] = setters_.Insert(MethodHash(itemName), line_, [&](int earlier) {
+        const auto [setterLine, newSetter] = setters_.Insert(row.methodHash, rowLine_, [&](int earlier) {
             return SameMethod(FieldsOfLine(earlier).Item().text, itemName);
         });
         if (!newSetter && newMember) {

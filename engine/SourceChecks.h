@@ -119,14 +119,20 @@ class SourceChecker {
     // of rows cost a few bytes a row.
     class NameTable {
       public:
+        NameTable() = default;
+        NameTable(const NameTable&) = delete;
+        NameTable& operator=(const NameTable&) = delete;
+        ~NameTable();
         void Reserve(std::size_t names);
         // The line an equal name first stood on, and whether that is `line` because none did.
         // `same(earlierLine)` says whether the name on an earlier line of the same hash is this one.
         template <typename Same> std::pair<int, bool> Insert(std::uint32_t hash, int line, Same&& same);
         // Asks for the slot a later Insert of `hash` starts at, so that other work hides the wait.
-        void Prefetch(std::uint32_t hash) const {
+        // Inlined where it is called: GCC 12 takes a function holding only a prefetch for one
+        // without effect and drops every call of it.
+        [[gnu::always_inline]] void Prefetch(std::uint32_t hash) const {
             if (size_ < limit_)
-                __builtin_prefetch(table_.data() + Home(hash));
+                __builtin_prefetch(table_ + Home(hash));
         }
 
       private:
@@ -138,8 +144,8 @@ class SourceChecker {
             return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * slots_) >> 32);
         }
         void Rehash(std::size_t count);
-        std::vector<Slot> table_;
-        std::size_t slots_ = 0; // table_.size(), kept where every insert reads it
+        Slot* table_ = nullptr; // slots_ of them, from AllocateZeroed
+        std::size_t slots_ = 0;
         std::size_t size_ = 0;
         std::size_t limit_ = 0; // the names the table takes before it grows
     };
@@ -165,7 +171,22 @@ class SourceChecker {
         bool special = false; // may be a keyword or an item name the affixes make one of
     };
 
-    void CheckRow(std::string_view line, const Fields& fields);
+    // A row read and waiting for its check, while the slots its names will take in the tables
+    // are fetched from memory: a table of a million names is far larger than any cache.
+    struct PendingRow {
+        std::string_view line; // as read, before a long one is cut
+        Fields fields;
+        int number = 0;
+        NameScan scan;                // of the item name, when there is one
+        std::uint32_t methodHash = 0; // under JavaBeans names
+    };
+    // How many rows are read ahead of the one checked: enough for the fetches of the first to be
+    // done when its turn comes.
+    static constexpr std::size_t kRowsAhead = 16;
+
+    void Queue(std::string_view line, const Fields& fields);
+    void CheckOldest();
+    void CheckRow(const PendingRow& row);
     void TakePiece(Fields& fields, std::string_view text, std::size_t offset) const;
     Fields Split(std::string_view line) const;
     Fields FieldsOfLine(int line) const;
@@ -190,7 +211,8 @@ class SourceChecker {
     std::array<std::uint8_t, kRoleSlots> roles_{}; // the role of each of a row's first cells
     char separator_;
     bool beans_;
-    int line_ = 0;
+    int line_ = 0;    // lines read
+    int rowLine_ = 0; // the line of the row being checked
     bool placeholderTold_ = false;
     bool affixesFit_ = true;                     // prefix and suffix keep a Java name a Java name
     bool paramIsItem_ = false;                   // no prefix, no suffix: the parameter name is the item's
@@ -213,6 +235,8 @@ class SourceChecker {
     const char* readEnd_ = nullptr;         // the end of the part being added
     std::vector<const char*> marks_;        // the start of lines 1, 1 + kMarkEvery, ...
     NameTable members_, getters_, setters_; // the method tables only under JavaBeans names
+    std::array<PendingRow, kRowsAhead> pending_{};
+    std::size_t pendingFirst_ = 0, pendingCount_ = 0;
     std::vector<FindingRecord> records_;
     mutable std::vector<Finding> findings_; // the records' texts, made when asked for
 

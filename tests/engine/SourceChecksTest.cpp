@@ -53,6 +53,14 @@ void ExpectFindings(const std::vector<Case>& cases) {
     }
 }
 
+// Rows n<from> ... n<to> that give nothing.
+std::string NumberedRows(int from, int to) {
+    std::string rows;
+    for (int i = from; i <= to; ++i)
+        rows += "n" + std::to_string(i) + "\tA\tint\r\n";
+    return rows;
+}
+
 const std::string kCountShort =
     "この行の空でない列は2つですが、列の並び順は3列です（空の列は詰めて読まれるため、後ろの列がずれます）";
 
@@ -278,6 +286,24 @@ TEST(CheckSource, LinesAndColumnsWhereEditorsJump) {
          {{1, 1, "項目名「x-y」に、Javaの名前に使えない文字 「-」 があります"},
           {1, 5, "説明「a*/」に「*/」があります（コメントには「*&#47;」と書かれます）"},
           {1, 9, "データ型「string」は型の表にないため、型は「その他」になります"}}},
+        {"every kind of one row at once, the rows far apart and among other findings",
+         Sjis("EMail\tA\tString\r\na\tB\tint\r\n") + NumberedRows(3, 30) + Sjis("x-y\tA\tstring\r\n") +
+             Sjis("eMail\tx*/\tstring\textra\r\na\t*/\tmystery\r\n1c\tC\tint"),
+         {{31, 1, "項目名「x-y」に、Javaの名前に使えない文字 「-」 があります"},
+          {31, 7, "データ型「string」は型の表にないため、型は「その他」になります"},
+          {32, 1, "この行の空でない列は4つですが、列の並び順は3列です"},
+          {32, 1, "getメソッド名「getEMail」は1行目と同じです"},
+          {32, 1, "setメソッド名「setEMail」は1行目と同じです"},
+          {32, 7, "説明「x*/」に「*/」があります（コメントには「*&#47;」と書かれます）"},
+          {32, 11, "データ型「string」は型の表にないため、型は「その他」になります"},
+          {33, 1, "項目名「a」は2行目と同じです（メンバ名が重複します）"},
+          {33, 3, "説明「*/」に「*/」があります（コメントには「*&#47;」と書かれます）"},
+          {33, 6, "データ型「mystery」は型の表でJavaの型が空のため、型は「[データ型]」になります"},
+          {34, 1, "項目名「1c」は「1」で始まっているため、Javaの名前になりません"}},
+         [](GenerationSettings& s) {
+             s.MethodNameType = MethodNaming::JavaBeans;
+             s.TypeTable[14].Notation = "mystery";
+         }},
         {"cells across the 64-byte blocks the rows are read in",
          "b\t" + std::string(53, 'B') + "\tint\r\nx-y\t" + std::string(70, 'a') + "*/\tstring",
          {{2, 1, "項目名「x-y」に、Javaの名前に使えない文字 「-」 があります"},
@@ -309,13 +335,6 @@ TEST(SourceChecker, PartsGiveWhatTheWholeGives) {
 // when the earlier name is read again from an earlier part or from far back in its part.
 std::uint64_t OneHashForAll(std::string_view) {
     return 42;
-}
-
-std::string NumberedRows(int from, int to) {
-    std::string rows;
-    for (int i = from; i <= to; ++i)
-        rows += "n" + std::to_string(i) + "\tA\tint\r\n";
-    return rows;
 }
 
 TEST(SourceChecker, EqualHashesAreNoClash) {
@@ -358,6 +377,115 @@ TEST(SourceChecker, EqualHashesAreNoClash) {
             start = end;
         }
         EXPECT_EQ(Describe(found), Describe(c.expected));
+    }
+}
+
+// Rows are read a few ahead of the one checked, so that the slots of their names are fetched
+// meanwhile: a name repeated at any distance from its first line, the first row still waiting or
+// long checked, is found, with the checker's hash and with one hash for every name.
+TEST(SourceChecker, RepeatsFoundAtEveryDistance) {
+    struct Naming {
+        const char* what;
+        const char* first; // then the rows between, then `again`
+        const char* again;
+        std::vector<std::string> messages; // UTF-8
+        MethodNaming naming;
+    };
+    const std::vector<Naming> namings = {
+        {"the same member",
+         "dup",
+         "dup",
+         {"項目名「dup」は1行目と同じです（メンバ名が重複します）"},
+         MethodNaming::AsWritten},
+        {"the same JavaBeans methods",
+         "eMail",
+         "EMail",
+         {"getメソッド名「getEMail」は1行目と同じです", "setメソッド名「setEMail」は1行目と同じです"},
+         MethodNaming::JavaBeans},
+    };
+    for (const Naming& naming : namings) {
+        GenerationSettings s = DefaultSettings();
+        s.MethodNameType = naming.naming;
+        for (int distance = 1; distance <= 40; ++distance) {
+            SCOPED_TRACE(std::string(naming.what) + " " + std::to_string(distance) + " lines later");
+            const std::string rows = std::string(naming.first) + "\tA\tint\r\n" + NumberedRows(2, distance) +
+                                     naming.again + "\tB\tint\r\n" + NumberedRows(distance + 2, 50);
+            std::vector<Expected> expected;
+            for (const std::string& message : naming.messages)
+                expected.push_back({distance + 1, 1, message});
+            for (const SourceChecker::NameHash hash : {SourceChecker::NameHash{}, &OneHashForAll}) {
+                SourceChecker checker(s, hash);
+                checker.Add(rows);
+                EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
+            }
+        }
+    }
+}
+
+// pelmora-gen reports the findings of each part as soon as it is added, then lets them go, and
+// the part may go too: every row of a part is checked before Add returns, whatever its size.
+TEST(SourceChecker, APartIsCheckedWholeWhenAdded) {
+    const GenerationSettings s = DefaultSettings();
+    const std::string kRepeat = "項目名「n1」は1行目と同じです（メンバ名が重複します）";
+    for (int lines = 1; lines <= 40; ++lines) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        // Findings on the part's last lines.
+        std::string rows =
+            std::string("n1\tA\t") + (lines == 1 ? "string" : "int") + "\r\n" + NumberedRows(2, lines - 2);
+        std::vector<Expected> expected;
+        if (lines >= 3) {
+            rows += "1x\tA\tint\r\n";
+            expected.push_back(
+                {lines - 1, 1, "項目名「1x」は「1」で始まっているため、Javaの名前になりません"});
+        }
+        if (lines >= 2) {
+            rows += "n1\tA\tstring\r\n";
+            expected.push_back({lines, 1, kRepeat});
+        }
+        expected.push_back({lines, 6, "データ型「string」は型の表にないため、型は「その他」になります"});
+        SourceChecker checker(s);
+        checker.Add(rows);
+        EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
+        checker.ClearFindings();
+        // The next part is compared with the whole of this one.
+        checker.Add("n1\tB\tint");
+        EXPECT_EQ(Describe(checker.Findings()), Describe(std::vector<Expected>{{lines + 1, 1, kRepeat}}));
+    }
+}
+
+// Names are still found after the tables have grown many times over, from a few slots to tables
+// of several megabytes, and in tables made once for all the lines, in parts as pelmora-gen adds
+// them: every 1000th row repeats the name of a row far before it.
+TEST(SourceChecker, NamesFoundAgainInTablesOfEverySize) {
+    constexpr int kLines = 250000, kPartLines = 1000;
+    GenerationSettings s = DefaultSettings();
+    s.MethodNameType = MethodNaming::JavaBeans;
+    std::vector<std::string> parts;
+    std::vector<Expected> expected;
+    for (int first = 1; first <= kLines; first += kPartLines) {
+        std::string part;
+        for (int line = first; line < first + kPartLines; ++line) {
+            if (line % 1000 == 0) {
+                const int earlier = line / 2 + 1; // never a row that repeats
+
+                part += "n" + std::to_string(earlier) + "\tB\tint\r\n";
+                expected.push_back({line, 1,
+                                    "項目名「n" + std::to_string(earlier) + "」は" + std::to_string(earlier) +
+                                        "行目と同じです（メンバ名が重複します）"});
+            } else {
+                part += "n" + std::to_string(line) + "\tA\tint\r\n";
+            }
+        }
+        parts.push_back(std::move(part));
+    }
+    for (const bool reserve : {false, true}) {
+        SCOPED_TRACE(reserve ? "tables made for every line" : "tables grown");
+        SourceChecker checker(s);
+        if (reserve)
+            checker.Reserve(kLines + 1);
+        for (const std::string& part : parts)
+            checker.Add(part);
+        EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
     }
 }
 
