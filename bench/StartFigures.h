@@ -127,9 +127,9 @@ inline void PrintStartFigures(double cpuMsNotCounted = 0) {
 
 // A start-up child's end: its figures at the first paint of `window` (the parent takes the wall time
 // when that line arrives), then what holds its resident memory at that moment (a line by holder, a
-// line of file names and kilobytes, tab-separated), then its figures
-// once the event loop has also done what the start left for right after that paint, and then it
-// leaves at once (tearing down is not part of starting).
+// line of file names and kilobytes, tab-separated), then its figures once the event loop has also
+// done what the start left for right after that paint, and then it leaves at once (tearing down is
+// not part of starting).
 [[noreturn]] inline void ReportStart(QWidget* window) {
     // The first paint happens while the window's exposure is handled.
     while (!window->windowHandle() || !window->windowHandle()->isExposed()) {
