@@ -24,6 +24,7 @@
 #include "Cp932.h"
 #include "FileAccess.h"
 #include "GenerationSettings.h"
+#include "LargeBuffer.h"
 #include "SettingsFile.h"
 #include "SheetInput.h"
 #include "SourceChecks.h"
@@ -392,56 +393,92 @@ Options ParseArgs(const std::vector<std::string>& args) {
     return o;
 }
 
-// The rows as read, in parts that each end just after a line break (the last part excepted), so
-// that no line, and no character, is split between two parts. Parts are kept instead of one text:
-// a text grown by doubling would need up to three times the input for a moment.
+// The rows, in parts that each end just after a line break (the last part excepted), so that no
+// line, and no character, is split between two parts. Rows read from a file or a stream are all in
+// one buffer, read into it once and never copied into parts of their own; rows from a sheet are
+// parts of their own.
 struct Input {
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;
+    LargeBuffer text; // the rows as read, or their code page 932 form
+    // For rows read in UTF-8, each part's UTF-8 size when its code page 932 form turns back into
+    // the bytes read, which is nearly always; kSizeUnknown when it does not.
+    std::vector<std::size_t> utf8Sizes;
+    std::vector<std::string> owned;   // rows read from a sheet
     std::optional<SheetOrigin> sheet; // the rows were read from a sheet
 };
 
-// Reads everything from `readSome` (which returns the bytes read into its buffer, 0 at the end)
-// into parts of about kPartBytes, handing each whole part to `take`.
+constexpr std::size_t kSizeUnknown = static_cast<std::size_t>(-1);
+
+// Parts of about this size: the checks and the generator take the rows a part at a time, and a
+// part's conversion stays in the cache.
 constexpr std::size_t kPartBytes = 1 << 20;
 
-template <typename ReadSome, typename Take> bool ReadParts(ReadSome&& readSome, Take&& take) {
-    std::string pending;
-    std::string buf(kPartBytes, '\0');
-    for (;;) {
-        const std::size_t n = readSome(buf.data(), buf.size());
-        if (n == static_cast<std::size_t>(-1))
-            return false;
-        if (n == 0)
-            break;
-        pending.append(buf.data(), n);
-        if (pending.size() >= kPartBytes) {
-            const std::size_t lf = pending.rfind('\n');
-            if (lf != std::string::npos) {
-                // A part of its exact size: the parts together take what the rows take.
-                if (!take(std::string(pending.data(), lf + 1)))
-                    return true;
-                pending.erase(0, lf + 1);
-            }
-        }
-    }
-    if (!pending.empty())
-        take(std::move(pending));
-    return true;
+// Where the part that starts at `start` ends: just after the first line feed at or past kPartBytes
+// from its start, or at the end of the text. A line feed is never part of a character in UTF-8
+// or in code page 932, nor between the CR and the LF of one line break.
+std::size_t PartEnd(std::string_view text, std::size_t start) {
+    if (text.size() - start <= kPartBytes)
+        return text.size();
+    const std::size_t lf = text.find('\n', start + kPartBytes - 1);
+    return lf == std::string_view::npos ? text.size() : lf + 1;
 }
 
-template <typename Take> bool ReadInput(const Options& o, std::istream& in, std::string& error, Take&& take) {
+std::vector<std::string_view> SplitParts(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = PartEnd(text, start);
+        parts.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return parts;
+}
+
+// Reads everything `fd` gives into `into`; false with errno's value in `readErrno` when a read fails.
+bool ReadDescriptor(int fd, LargeBuffer& into, int& readErrno) {
+    struct stat st {};
+    // A file's size is known: room for all of it at once, and one read fills it.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        into.Room(static_cast<std::size_t>(st.st_size) + 1);
+    for (;;) {
+        char* room = into.Room(1);
+        const std::size_t free = into.Free();
+        const ssize_t n = ::read(fd, room, free);
+        if (n > 0) {
+            into.Commit(static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            readErrno = errno;
+            return false;
+        }
+    }
+}
+
+// Reads the whole input into `into`: the file named, or standard input (`inFd` when the program
+// gives its descriptor, `in` otherwise).
+bool ReadInput(const Options& o, std::istream& in, int inFd, LargeBuffer& into, std::string& error) {
+    if (o.file == "-" && inFd >= 0) {
+        int readErrno = 0;
+        if (!ReadDescriptor(inFd, into, readErrno)) {
+            error = std::string("cannot read standard input: ") + std::strerror(readErrno);
+            return false;
+        }
+        return true;
+    }
     if (o.file == "-") {
         // The standard library reports a read error (standard input redirected from a folder, an
         // I/O error) by throwing from inside the stream buffer, whatever the stream's mask says.
         errno = 0;
         try {
-            const bool ok = ReadParts(
-                [&](char* buf, std::size_t size) {
-                    in.read(buf, static_cast<std::streamsize>(size));
-                    return static_cast<std::size_t>(in.gcount());
-                },
-                take);
-            if (!ok || in.bad()) {
+            for (;;) {
+                char* room = into.Room(kPartBytes);
+                in.read(room, static_cast<std::streamsize>(into.Free()));
+                const auto n = static_cast<std::size_t>(in.gcount());
+                into.Commit(n);
+                if (n == 0 || !in)
+                    break;
+            }
+            if (in.bad()) {
                 // The stream buffer's failure is caught by read() and left as the bad bit.
                 error = std::string("cannot read standard input") + (errno != 0 ? ": " : "") +
                         (errno != 0 ? std::strerror(errno) : "");
@@ -457,8 +494,6 @@ template <typename Take> bool ReadInput(const Options& o, std::istream& in, std:
         return true;
     }
     // A pipe or a device named on the command line (a process substitution) is read like a file.
-    // Read in parts rather than whole (ReadWholeFile), so the rows are never held twice; the
-    // complaints are the same.
     auto reason = [](int e) { return std::generic_category().message(e); };
     const int fd = ::open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -473,19 +508,13 @@ template <typename Take> bool ReadInput(const Options& o, std::istream& in, std:
         return false;
     }
     int readErrno = 0;
-    const bool ok = ReadParts(
-        [&](char* buf, std::size_t size) -> std::size_t {
-            for (;;) {
-                const ssize_t n = ::read(fd, buf, size);
-                if (n >= 0)
-                    return static_cast<std::size_t>(n);
-                if (errno != EINTR) {
-                    readErrno = errno;
-                    return static_cast<std::size_t>(-1);
-                }
-            }
-        },
-        take);
+    bool ok = false;
+    try {
+        ok = ReadDescriptor(fd, into, readErrno);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     ::close(fd);
     if (!ok) {
         error = "cannot read '" + o.file + "': " + reason(readErrno);
@@ -611,14 +640,14 @@ int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::stri
         return kExitInput;
     }
     std::string error;
-    if (!RowsToCp932(rows, kPartBytes, input.parts, error)) {
+    if (!RowsToCp932(rows, kPartBytes, input.owned, error)) {
         Complain(err, inputName + ": " + error);
         return kExitInput;
     }
+    input.parts.assign(input.owned.begin(), input.owned.end());
     if (opts.printRows) {
         if (opts.cp932)
-            return WriteParts(std::vector<std::string_view>(input.parts.begin(), input.parts.end()), out,
-                              err);
+            return WriteParts(input.parts, out, err);
         return WriteParts({rows.text}, out, err);
     }
     return kContinue;
@@ -636,7 +665,7 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
     // The checks keep a few bytes for every line's name: room for all of them at once, never a
     // table held twice while it grows. The findings go out part by part, never all held.
     std::size_t lineCount = 1;
-    for (const std::string& part : input.parts)
+    for (std::string_view part : input.parts)
         lineCount += SourceChecker::LinesIn(part) - 1;
     checker.Reserve(lineCount);
     const std::string file = ShowableInMessage(inputName);
@@ -665,7 +694,7 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
     };
     std::size_t count = 0;
     int line = 0;
-    for (const std::string& part : input.parts) {
+    for (std::string_view part : input.parts) {
         checker.Add(part);
         const std::vector<FindingRecord>& findings = checker.Records();
         count += findings.size();
@@ -700,7 +729,7 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
 int RunWhole(const Options& opts, const GenerationSettings& settings, const Input& parts, std::ostream& out,
              std::ostream& err) {
     std::string input;
-    for (const std::string& part : parts.parts)
+    for (std::string_view part : parts.parts)
         input += part;
     std::string result;
     if (opts.classInfo) {
@@ -760,16 +789,66 @@ int RunWhole(const Options& opts, const GenerationSettings& settings, const Inpu
     return kExitOk;
 }
 
+// The rows' UTF-8 form, for generating every block from, made in the buffer that holds their code
+// page 932 form instead of in memory taken anew (which the system fills with zeros first, a good
+// part of the time of all three blocks). UTF-8 is never shorter than code page 932, so converted
+// from the last part to the first, each part right-aligned behind where the earlier parts' UTF-8
+// will end, a part's UTF-8 is only ever written over code page 932 already converted.
+void Utf8InPlace(Input& input, std::vector<std::string_view>& utf8Parts, std::vector<bool>& notConverted) {
+    std::string scratch; // one part's conversion, its room kept from part to part
+    const auto convert = [&](std::string_view part) {
+        if (scratch.size() < cp932::Utf8Room(part.size()))
+            scratch.resize(cp932::Utf8Room(part.size()));
+        return cp932::ToUtf8Into(part, scratch.data());
+    };
+    const std::size_t count = input.parts.size();
+    std::vector<std::size_t> sizes = input.utf8Sizes, at(count);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view part = input.parts[i];
+        if (sizes[i] == kSizeUnknown) {
+            // The rare part whose UTF-8 is not the bytes read: its size is known only by converting.
+            sizes[i] = convert(part);
+            if (sizes[i] == cp932::kNotConverted) {
+                notConverted[i] = true;
+                sizes[i] = part.size(); // no less than its code page 932 form, as every other
+            }
+        }
+        at[i] = static_cast<std::size_t>(part.data() - input.text.Data());
+        total += sizes[i];
+    }
+    // Room for the UTF-8 and a few bytes that reads past its end may reach; the buffer may move.
+    if (total + 64 > input.text.Size())
+        input.text.Room(total + 64 - input.text.Size());
+    char* const data = input.text.Data();
+    std::size_t end = total;
+    for (std::size_t i = count; i-- > 0;) {
+        const std::size_t start = end - sizes[i];
+        if (!notConverted[i]) {
+            const std::size_t n = convert(std::string_view(data + at[i], input.parts[i].size()));
+            if (n == sizes[i])
+                std::memcpy(data + start, scratch.data(), n);
+            else
+                notConverted[i] = true;
+        }
+        end = start;
+    }
+    for (std::size_t i = 0, start = 0; i < count; start += sizes[i], ++i)
+        utf8Parts.emplace_back(data + start, sizes[i]);
+    // input.parts are read no more: their bytes are the UTF-8's now.
+}
+
 } // namespace
 
-int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
+int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, int inFd) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
-    return Run(args, in, out, err);
+    return Run(args, in, out, err, inFd);
 }
 
-int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+        int inFd) {
     Options opts;
     try {
         opts = ParseArgs(args);
@@ -828,79 +907,78 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             return status;
     } else {
         // The rows are read whole before anything is written, so that input the command cannot use
-        // writes nothing; each part is converted as it comes, and only its code page 932 form is
-        // kept (or, for --print-rows, the text as read).
-        bool first = true;
-        bool converted = true;
-        bool workbook = false; // a workbook (or a sheet) on standard input or a pipe: kept as read
-        std::string bytes;
-        cp932::ConversionError ce;
-        cp932::Checker cp932Input; // rows given in code page 932 are checked as they come
-        const bool read = ReadInput(opts, in, error, [&](std::string part) {
-            if (first && (sheetAsked || StartsLikeWorkbook(part)))
-                workbook = true;
-            if (workbook) {
-                first = false;
-                bytes += part;
-                return true;
-            }
-            if (first && !opts.cp932 && part.starts_with("\xEF\xBB\xBF")) {
-                // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no part
-                // of the rows.
-                part.erase(0, 3);
-            }
-            first = false;
-            if (opts.cp932) {
-                // Refused as invalid UTF-8 is in the other mode: bytes that are no character would
-                // pass through into the source, and a compiler would read them as it pleased.
-                if (!cp932Input.Feed(part)) {
-                    ce = cp932Input.Error();
-                    converted = false;
-                    return false;
-                }
-                input.parts.push_back(std::move(part));
-                return true;
-            }
-            std::string sjis;
-            if (!cp932::FromUtf8(part, sjis)) {
-                // The lines before this part are counted only now, for the complaint; the parts
-                // kept have the line breaks of the text read, whichever form they are kept in.
-                std::size_t linesBefore = 0;
-                for (const std::string& before : input.parts)
-                    linesBefore += CountLines(before);
-                cp932::FromUtf8(part, sjis, &ce, linesBefore + 1);
-                converted = false;
-                return false;
-            }
-            sjis.shrink_to_fit(); // room was made for the UTF-8 size, which is larger
-            input.parts.push_back(opts.printRows ? std::move(part) : std::move(sjis));
-            return true;
-        });
-        if (!read) {
+        // writes nothing. They are read into one buffer and stay there: rows in UTF-8 are converted
+        // part by part, each part's code page 932 form put back in the same buffer over the rows
+        // already converted (it is never longer), so the rows are never held twice. For
+        // --print-rows the text is kept as read.
+        std::string error;
+        if (!ReadInput(opts, in, inFd, input.text, error)) {
             Complain(err, error);
             return kExitInput;
         }
-        if (converted && !workbook && opts.cp932 && !cp932Input.Finish()) {
-            ce = cp932Input.Error();
-            converted = false;
-        }
-        if (!converted) {
-            Complain(err, inputName + ": " + ce.message);
-            return kExitInput;
-        }
-        if (workbook || (first && sheetAsked)) {
+        // Reads of a few bytes past the rows' end stay in the buffer.
+        input.text.Room(64);
+        const std::string_view text = input.text.View();
+        if (sheetAsked || StartsLikeWorkbook(text)) {
+            // A workbook (or a sheet) on standard input or a pipe.
             const std::string name =
                 opts.file == "-" ? std::string() : std::filesystem::path(opts.file).filename().string();
-            sheets::OpenResult opened = sheets::OpenWorkbookFromMemory(bytes, name);
+            sheets::OpenResult opened = sheets::OpenWorkbookFromMemory(text, name);
             if (opened.error)
                 opened.error.message = inputName + ": " + opened.error.message;
-            bytes = std::string();
+            input.text.Reset();
             if (const int status = TakeWorkbook(opts, std::move(opened), inputName, input, out, err);
                 status != kContinue)
                 return status;
-        } else if (opts.printRows) {
-            return WriteParts(std::vector<std::string_view>(input.parts.begin(), input.parts.end()), out,
-                              err);
+        } else if (opts.cp932) {
+            // Refused as invalid UTF-8 is in the other mode: bytes that are no character would pass
+            // through into the source, and a compiler would read them as it pleased.
+            cp932::Checker checker;
+            if (!checker.Feed(text) || !checker.Finish()) {
+                Complain(err, inputName + ": " + checker.Error().message);
+                return kExitInput;
+            }
+            input.parts = SplitParts(text);
+            if (opts.printRows)
+                return WriteParts(input.parts, out, err);
+        } else {
+            // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no part of
+            // the rows.
+            const std::size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+            const std::string_view rows = text.substr(bom);
+            char* const buffer = input.text.Data();
+            std::string sjis;     // one part's conversion, its room kept from part to part
+            std::size_t kept = 0; // the code page 932 bytes put back at the buffer's start so far
+            for (std::size_t start = 0; start < rows.size();) {
+                const std::size_t end = PartEnd(rows, start);
+                const std::string_view part = rows.substr(start, end - start);
+                if (sjis.size() < part.size() + 16)
+                    sjis.resize(part.size() + 16);
+                cp932::ConversionError ce;
+                bool sameBack = false;
+                const std::size_t n = cp932::FromUtf8Into(part, sjis.data(), nullptr, 1, &sameBack);
+                if (n == cp932::kNotConverted) {
+                    // The lines before this part are counted only now, for the complaint; the rows
+                    // kept have the line breaks of the text read, whichever form they are kept in.
+                    const std::size_t linesBefore =
+                        CountLines(opts.printRows ? rows.substr(0, start) : std::string_view(buffer, kept));
+                    cp932::FromUtf8Into(part, sjis.data(), &ce, linesBefore + 1);
+                    Complain(err, inputName + ": " + ce.message);
+                    return kExitInput;
+                }
+                if (opts.printRows) {
+                    input.parts.push_back(part);
+                } else {
+                    // Behind the part's own bytes: `kept` never passes `start + bom`.
+                    std::memcpy(buffer + kept, sjis.data(), n);
+                    input.parts.emplace_back(buffer + kept, n);
+                    input.utf8Sizes.push_back(sameBack ? part.size() : kSizeUnknown);
+                    kept += n;
+                }
+                start = end;
+            }
+            if (opts.printRows)
+                return WriteParts(input.parts, out, err);
         }
     }
 
@@ -929,28 +1007,39 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         break;
     }
 
-    // For UTF-8 output the source is generated as UTF-8, from the rows made UTF-8 again. The checks
-    // are done, so nothing looks into the code page 932 parts any more: each is made UTF-8 once,
-    // for every block, and freed as soon as its UTF-8 form is made, so the rows are never held
-    // twice. A part that does not convert (the checks found the rows code page 932, so none is
-    // expected) is left as it is and refused when its turn comes, as before anything was written.
-    std::vector<bool> notConverted;
-    if (!opts.cp932) {
-        notConverted.assign(input.parts.size(), false);
-        std::string utf8Rows; // the room is kept from part to part: it is made (and first touched) once
+    // For UTF-8 output the source is generated as UTF-8, from the rows made UTF-8 again; the checks
+    // are done, so nothing looks into the code page 932 form any more. For one block each part is
+    // made UTF-8 when its turn comes, in room kept from part to part. For all blocks the rows are
+    // made UTF-8 once, for every block, into one buffer, and the code page 932 form is let go as it
+    // is converted, so the rows are never held twice. A part that does not convert (the checks
+    // found the rows code page 932, so none is expected) is refused when its turn comes, as before
+    // anything was written.
+    const bool utf8Once = !opts.cp932 && blocks.size() > 1;
+    LargeBuffer utf8Text;
+    std::vector<std::string_view> utf8Parts;
+    std::vector<bool> notConverted(input.parts.size(), false);
+    if (utf8Once && input.utf8Sizes.size() == input.parts.size()) {
+        Utf8InPlace(input, utf8Parts, notConverted);
+    } else if (utf8Once) {
+        // Rows from a sheet: each part is a text of its own, let go once converted.
+        std::vector<std::size_t> ends(input.parts.size());
         for (std::size_t i = 0; i < input.parts.size(); ++i) {
-            std::string& part = input.parts[i];
-            if (utf8Rows.size() < cp932::Utf8Room(part.size()))
-                utf8Rows.resize(cp932::Utf8Room(part.size()));
-            const std::size_t n = cp932::ToUtf8Into(part, utf8Rows.data());
+            const std::string_view part = input.parts[i];
+            const std::size_t n = cp932::ToUtf8Into(part, utf8Text.Room(cp932::Utf8Room(part.size())));
             if (n == cp932::kNotConverted) {
                 notConverted[i] = true;
-                continue;
+            } else {
+                utf8Text.Commit(n);
+                input.owned[i] = std::string();
             }
-            std::string utf8(utf8Rows.data(), n); // its exact size: the parts take what the rows take
-            part = std::move(utf8);
+            ends[i] = utf8Text.Size();
         }
+        // Reads of a few bytes past the rows' end stay in the buffer; it does not move any more.
+        utf8Text.Room(64);
+        for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i], ++i)
+            utf8Parts.emplace_back(utf8Text.Data() + start, ends[i] - start);
     }
+    std::string utf8Part; // one part made UTF-8, for one block
 
     // The source is written while it is generated, block after block, each generated from the
     // kept rows in pieces of about a megabyte and written one piece at a time. Pieces hold whole
@@ -980,18 +1069,25 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     std::size_t indexBytes = 0;
     for (BlockKind block : blocks) {
         for (std::size_t i = 0; i < input.parts.size(); ++i) {
-            const std::string& part = input.parts[i];
+            const std::string_view part = input.parts[i];
             StreamResult r = StreamResult::NotConverted;
             if (opts.cp932) {
                 r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
-            } else if (!notConverted[i]) {
+            } else if (utf8Once && !notConverted[i]) {
                 RowIndex* index = nullptr;
                 if (i < indexes.size() && (indexes[i].filled || indexBytes < kRowIndexBudget))
                     index = &indexes[i];
                 const bool filling = index != nullptr && !index->filled;
-                r = GenerateBlockUtf8(compiled, part, block, buffer, kPartBytes, sink, index);
+                r = GenerateBlockUtf8(compiled, utf8Parts[i], block, buffer, kPartBytes, sink, index);
                 if (filling)
                     indexBytes += index->Bytes();
+            } else if (!utf8Once) {
+                if (utf8Part.size() < cp932::Utf8Room(part.size()))
+                    utf8Part.resize(cp932::Utf8Room(part.size()));
+                const std::size_t n = cp932::ToUtf8Into(part, utf8Part.data());
+                if (n != cp932::kNotConverted)
+                    r = GenerateBlockUtf8(compiled, std::string_view(utf8Part.data(), n), block, buffer,
+                                          kPartBytes, sink);
             }
             if (r == StreamResult::OutOfMemory) {
                 Complain(err, "out of memory: the generated source is incomplete");

@@ -15,10 +15,14 @@ inline constexpr int kExitUsage = 2; // bad command line
 
 // Runs the command with the given arguments (the program name left out) and streams. Standard
 // output receives nothing when the rows or the settings cannot be used; the source is written to
-// it while it is generated.
-int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+// it while it is generated. With `inFd`, the descriptor `in` reads (the program's standard input),
+// standard input is read from the descriptor itself, in large reads that `in` would cut into the
+// size of its buffer.
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+        int inFd = -1);
 
 // The same with main()'s arguments.
-int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err);
+int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
+        int inFd = -1);
 
 } // namespace pelmora::cli

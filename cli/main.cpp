@@ -3,6 +3,8 @@
 #include <iostream>
 #include <new>
 
+#include <unistd.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -23,7 +25,8 @@ int main(int argc, char** argv) {
     // Whatever escapes (memory running out on a huge input, a failure nobody foresaw) ends in a
     // message and status 1, never in an abort.
     try {
-        return pelmora::cli::Run(argc, argv, std::cin, std::cout, std::cerr);
+        // Nothing has read std::cin, so its descriptor is where the shell left it.
+        return pelmora::cli::Run(argc, argv, std::cin, std::cout, std::cerr, STDIN_FILENO);
     } catch (const std::bad_alloc&) {
         std::cerr << "pelmora-gen: out of memory\n";
     } catch (const std::exception& e) {

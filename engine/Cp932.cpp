@@ -293,17 +293,37 @@ inline void CopyAsciiBlocks(const char* s, std::size_t& i, std::size_t limit, ch
 #endif
 }
 
+// The code points whose code decodes to another code point (U+00A5 is given the backslash's
+// code, say), as bits: looked up for every character converted, this stays in the first-level
+// cache where the decoding table would not. Made at compile time from the conversion tables.
+struct OneWayBits {
+    std::array<std::uint64_t, 0x10000 / 64> bits{};
+};
+
+constexpr OneWayBits MakeOneWayBits() {
+    OneWayBits o;
+    for (std::size_t cp = 0x80; cp < 0x10000; ++cp) {
+        const std::uint16_t code = generated::kEncode[cp];
+        if (code == kNoCode)
+            continue;
+        const char32_t back = code > 0xFF ? generated::kDbcs[code] : generated::kSingle[code];
+        if (back != cp)
+            o.bits[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+    }
+    return o;
+}
+
+constexpr OneWayBits kOneWay = MakeOneWayBits();
+
 } // namespace
 
-bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, std::size_t firstLine) {
+std::size_t FromUtf8Into(std::string_view utf8, char* out, ConversionError* error, std::size_t firstLine,
+                         bool* sameBack) {
     const std::uint16_t* const encode = GetTables().encode;
+    bool same = true;
     const char* const s = utf8.data();
     const std::size_t n = utf8.size();
-    // No character takes more bytes in code page 932 than in UTF-8, so the room is the input's,
-    // and 16 bytes more that a block of ASCII stored whole may write over.
-    out.clear();
-    out.resize(n + 16);
-    char* const start = out.data();
+    char* const start = out;
     char* d = start;
     std::size_t i = 0;
     while (i < n) {
@@ -323,15 +343,29 @@ bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, s
             const std::uint16_t code = len == 0 || cp >= 0x10000 ? kNoCode : encode[cp];
             if (code == kNoCode) {
                 DescribeUnconvertible(utf8, i, len == 0 ? 0 : cp, firstLine, error);
-                return false;
+                return kNotConverted;
             }
             if (code > 0xFF)
                 *d++ = static_cast<char>(code >> 8);
             *d++ = static_cast<char>(code & 0xFF);
+            same = same && (kOneWay.bits[cp >> 6] >> (cp & 63) & 1) == 0;
             i += len;
         }
     }
-    out.resize(static_cast<std::size_t>(d - start));
+    if (sameBack != nullptr)
+        *sameBack = same;
+    return static_cast<std::size_t>(d - start);
+}
+
+bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error, std::size_t firstLine) {
+    // No character takes more bytes in code page 932 than in UTF-8, so the room is the input's,
+    // and 16 bytes more that a block of ASCII stored whole may write over.
+    out.clear();
+    out.resize(utf8.size() + 16);
+    const std::size_t n = FromUtf8Into(utf8, out.data(), error, firstLine);
+    if (n == kNotConverted)
+        return false;
+    out.resize(n);
     return true;
 }
 

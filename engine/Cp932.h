@@ -96,6 +96,18 @@ struct ConversionError {
 bool FromUtf8(std::string_view utf8, std::string& out, ConversionError* error = nullptr,
               std::size_t firstLine = 1);
 
+// What the conversions into memory the caller keeps return for text that does not convert.
+inline constexpr std::size_t kNotConverted = static_cast<std::size_t>(-1);
+
+// FromUtf8 into memory the caller keeps, which has room for utf8.size() + 16 bytes and does not
+// overlap `utf8` (ASCII is copied a block at a time and may be written over past the end of what
+// is kept). Returns the bytes written, or kNotConverted (and fills `error` as FromUtf8 does).
+// Converting large texts part by part into one buffer, the caller zero-fills nothing.
+// With `sameBack`, it is set to whether ToUtf8 of what was written gives `utf8` again: false when
+// a character has a code that decodes to another (U+00A5 written as the backslash's code, say).
+std::size_t FromUtf8Into(std::string_view utf8, char* out, ConversionError* error = nullptr,
+                         std::size_t firstLine = 1, bool* sameBack = nullptr);
+
 // Checks that text arriving in parts is code page 932, without converting it. A character may
 // be cut between two parts (its lead byte ends one part, its second byte starts the next).
 //
@@ -140,7 +152,6 @@ constexpr std::size_t Utf8Room(std::size_t bytes) noexcept {
 // ToUtf8 into memory the caller keeps, for large texts converted in pieces: `out` has room for
 // Utf8Room(bytes.size()) bytes. Returns the bytes of UTF-8 written, or kNotConverted (and fills
 // `error` as ToUtf8 does) at the first byte sequence that is no character.
-inline constexpr std::size_t kNotConverted = static_cast<std::size_t>(-1);
 std::size_t ToUtf8Into(std::string_view bytes, char* out, ConversionError* error = nullptr);
 
 // Code page 932 to UTF-8 for display: a byte that is no character becomes U+FFFD, and the rest

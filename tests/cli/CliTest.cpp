@@ -182,11 +182,14 @@ TEST_F(PelmoraGen, HelpExplainsTheCommand) {
 
 // Rows of some megabytes: read in parts, generated and written piece by piece, and still the bytes
 // the window's generation gives, for every block, from a file and from standard input, in both
-// encodings.
+// encodings. A few descriptions hold characters whose code page 932 code reads back as another
+// character, longer in UTF-8 (¬ as ￢) or as long (〜 as ～): those parts' UTF-8 is not the text read.
 TEST_F(PelmoraGen, LargeInputGivesTheSameSourceAsGeneratingWhole) {
     std::string utf8Rows;
-    for (int i = 0; i < 15000; ++i)
-        utf8Rows += "item" + std::to_string(i) + (i % 3 ? "\t説明\tString\r\n" : "\t[説明]ー\tint\n");
+    for (int i = 0; i < 60000; ++i)
+        utf8Rows +=
+            "item" + std::to_string(i) +
+            (i % 7000 == 5 ? "\t値¬¢〜−\tString\r\n" : (i % 3 ? "\t説明\tString\r\n" : "\t[説明]ー\tint\n"));
     // One line longer than a part: it stays whole.
     utf8Rows += "long" + std::string(1200000, 'x') + "\t長い\tint\r\n";
     const std::string sjisRows = Sjis(utf8Rows);

@@ -77,10 +77,34 @@ TEST(Cp932, EncodesAndDecodesLikeMicrosoftsTable) {
         std::string encoded;
         ASSERT_TRUE(FromUtf8(Utf8Of(m.cp), encoded));
         EXPECT_EQ(encoded, m.bytes);
+        char into[32];
+        bool sameBack = !m.roundTrip;
+        EXPECT_EQ(FromUtf8Into(Utf8Of(m.cp), into, nullptr, 1, &sameBack), m.bytes.size());
+        EXPECT_EQ(sameBack, m.roundTrip);
         if (m.roundTrip) {
             std::string decoded;
             ASSERT_TRUE(ToUtf8(m.bytes, decoded));
             EXPECT_EQ(decoded, Utf8Of(m.cp));
+        }
+    }
+}
+
+// Whether a text comes back as it was from its code page 932 form, told by the conversion itself,
+// for every character with a code, amid characters that do come back and after a run of ASCII.
+TEST(Cp932, FromUtf8IntoTellsWhetherTheTextComesBack) {
+    const std::string ascii(40, 'x');
+    std::string out, back;
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        for (const std::string& text : {ascii + Utf8Of(cp) + "住所", "住" + Utf8Of(cp) + ascii}) {
+            out.assign(text.size() + 16, '\0');
+            bool sameBack = false;
+            const std::size_t n = FromUtf8Into(text, out.data(), nullptr, 1, &sameBack);
+            if (n == kNotConverted)
+                break; // no code: FromUtf8's own tests
+            ASSERT_TRUE(ToUtf8(std::string_view(out.data(), n), back));
+            ASSERT_EQ(sameBack, back == text) << DescribeCodePoint(cp);
         }
     }
 }

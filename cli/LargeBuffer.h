@@ -1,0 +1,42 @@
+// Memory for a whole input or a whole converted text, taken from the system in one mapping that
+// grows without copying what it holds and is asked to be backed by large pages: a read or a
+// conversion into it costs a page fault every two megabytes instead of every four kilobytes.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace pelmora::cli {
+
+class LargeBuffer {
+  public:
+    LargeBuffer() = default;
+    ~LargeBuffer();
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    char* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+    std::string_view View() const { return {data_, size_}; }
+
+    // At least `bytes` of room past Size(), returned; the bytes written there count once
+    // Commit(n) says how many. Throws std::bad_alloc when the system gives no more memory. Growing
+    // moves the pages, never their bytes, so the buffer is never held twice.
+    char* Room(std::size_t bytes);
+    void Commit(std::size_t bytes) { size_ += bytes; }
+    // The room past Size() that the last Room() made.
+    std::size_t Free() const { return capacity_ - size_; }
+    // Gives the whole pages inside [from, to) back to the system; they read as zeros afterwards.
+    // For a text read from front to back whose front is done with, so that a text made beside it
+    // does not hold both whole at once.
+    void Release(std::size_t from, std::size_t to);
+    // Gives everything back: the buffer is empty again.
+    void Reset();
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace pelmora::cli
