@@ -813,6 +813,15 @@ std::uint32_t SourceChecker::Hash(std::string_view name) const {
 // letter upper-cased, hashed as that name would be. The "is" and "get" names of one item hash
 // alike: they are told apart where the names are compared.
 std::uint32_t SourceChecker::MethodHash(std::string_view itemName) {
+    // Most item names start with an ASCII character, whose upper case (if any) is one bit away:
+    // their words are hashed as the upper-cased name's would be, without making it.
+    const std::size_t n = itemName.size();
+    if (hash_ == nullptr && n >= 1 && n <= kWordsMax && static_cast<unsigned char>(itemName[0]) < 0x80) {
+        Words w = ReadWords(itemName.data(), n, readEnd_);
+        if (itemName[0] >= 'a' && itemName[0] <= 'z')
+            w.lo &= ~std::uint64_t{0x20}; // the first byte: words are read little-endian
+        return WordsHash(w, n);
+    }
     char buf[2];
     const std::string_view first = cp932::UpperCaseFirst(itemName, buf);
     name_.assign(first).append(itemName.substr(cp932::CharLength(itemName, 0)));
@@ -831,7 +840,7 @@ bool SourceChecker::SameMethod(std::string_view a, std::string_view b) const {
 FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::string_view value) {
     FindingRecord& record = records_.emplace_back();
     record.kind = kind;
-    record.Line = rowLine_;
+    record.Line = rowNumber_;
     record.Column = static_cast<std::uint16_t>(column);
     record.value = value.data();
     record.valueSize = static_cast<std::uint16_t>(value.size());
@@ -842,7 +851,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     using Kind = FindingRecord::Kind;
     const std::string_view rawLine = row.line;
     const Fields& fields = row.fields;
-    rowLine_ = row.number;
+    rowNumber_ = row.number;
     const std::size_t firstFinding = records_.size();
     const std::string_view line = cp932::CutToBytes(rawLine, kMaxLineBytes);
     if (fields.count == 0)
@@ -896,7 +905,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     // kind, the get method with Object's. Methods of a repeated member clash with it anyway. Under
     // names as written a method name repeats exactly when its member does.
     const auto [memberLine, newMember] = members_.Insert(
-        scan.hash, rowLine_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
+        scan.hash, rowNumber_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
     if (!newMember) {
         FindingRecord& r = Report(Kind::MemberRepeated, itemColumn, itemName);
         r.number = static_cast<std::uint32_t>(memberLine);
@@ -912,7 +921,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
     }
     if (beans_) {
         const bool is = dataType == "boolean";
-        const auto [getterLine, newGetter] = getters_.Insert(row.methodHash, rowLine_, [&](int earlier) {
+        const auto [getterLine, newGetter] = getters_.Insert(row.methodHash, rowNumber_, [&](int earlier) {
             const Fields fieldsThen = FieldsOfLine(earlier);
             return SameMethod(fieldsThen.Item().text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
         });
@@ -929,7 +938,7 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, int column, std::
             Report(Kind::SetterIsObjects, itemColumn, itemName);
     }
     if (beans_) {
-        const auto [setterLine, newSetter] = setters_.Insert(row.methodHash, rowLine_, [&](int earlier) {
+        const auto [setterLine, newSetter] = setters_.Insert(row.methodHash, rowNumber_, [&](int earlier) {
             return SameMethod(FieldsOfLine(earlier).Item().text, itemName);
         });
         if (!newSetter && newMember) {

@@ -211,8 +211,8 @@ class SourceChecker {
     std::array<std::uint8_t, kRoleSlots> roles_{}; // the role of each of a row's first cells
     char separator_;
     bool beans_;
-    int line_ = 0;    // lines read
-    int rowLine_ = 0; // the line of the row being checked
+    int line_ = 0;      // lines read
+    int rowNumber_ = 0; // the line of the row being checked
     bool placeholderTold_ = false;
     bool affixesFit_ = true;                     // prefix and suffix keep a Java name a Java name
     bool paramIsItem_ = false;                   // no prefix, no suffix: the parameter name is the item's

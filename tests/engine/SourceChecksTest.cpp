@@ -402,14 +402,25 @@ TEST(SourceChecker, RepeatsFoundAtEveryDistance) {
          "EMail",
          {"getメソッド名「getEMail」は1行目と同じです", "setメソッド名「setEMail」は1行目と同じです"},
          MethodNaming::JavaBeans},
+        {"the same JavaBeans methods of names longer than two words",
+         "eMailAddressOfTheUser",
+         "EMailAddressOfTheUser",
+         {"getメソッド名「getEMailAddressOfTheUser」は1行目と同じです",
+          "setメソッド名「setEMailAddressOfTheUser」は1行目と同じです"},
+         MethodNaming::JavaBeans},
+        {"the same JavaBeans methods from a full-width first letter",
+         "ａbc",
+         "Ａbc",
+         {"getメソッド名「getＡbc」は1行目と同じです", "setメソッド名「setＡbc」は1行目と同じです"},
+         MethodNaming::JavaBeans},
     };
     for (const Naming& naming : namings) {
         GenerationSettings s = DefaultSettings();
         s.MethodNameType = naming.naming;
         for (int distance = 1; distance <= 40; ++distance) {
             SCOPED_TRACE(std::string(naming.what) + " " + std::to_string(distance) + " lines later");
-            const std::string rows = std::string(naming.first) + "\tA\tint\r\n" + NumberedRows(2, distance) +
-                                     naming.again + "\tB\tint\r\n" + NumberedRows(distance + 2, 50);
+            const std::string rows = Sjis(naming.first) + "\tA\tint\r\n" + NumberedRows(2, distance) +
+                                     Sjis(naming.again) + "\tB\tint\r\n" + NumberedRows(distance + 2, 50);
             std::vector<Expected> expected;
             for (const std::string& message : naming.messages)
                 expected.push_back({distance + 1, 1, message});
