@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <memory_resource>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -795,11 +796,9 @@ int RunWhole(const Options& opts, const GenerationSettings& settings, const Inpu
 // from the last part to the first, each part right-aligned behind where the earlier parts' UTF-8
 // will end, a part's UTF-8 is only ever written over code page 932 already converted.
 void Utf8InPlace(Input& input, std::vector<std::string_view>& utf8Parts, std::vector<bool>& notConverted) {
-    std::string scratch; // one part's conversion, its room kept from part to part
+    LargeBuffer scratch; // one part's conversion, its room kept from part to part
     const auto convert = [&](std::string_view part) {
-        if (scratch.size() < cp932::Utf8Room(part.size()))
-            scratch.resize(cp932::Utf8Room(part.size()));
-        return cp932::ToUtf8Into(part, scratch.data());
+        return cp932::ToUtf8Into(part, scratch.Room(cp932::Utf8Room(part.size())));
     };
     const std::size_t count = input.parts.size();
     std::vector<std::size_t> sizes = input.utf8Sizes, at(count);
@@ -827,7 +826,7 @@ void Utf8InPlace(Input& input, std::vector<std::string_view>& utf8Parts, std::ve
         if (!notConverted[i]) {
             const std::size_t n = convert(std::string_view(data + at[i], input.parts[i].size()));
             if (n == sizes[i])
-                std::memcpy(data + start, scratch.data(), n);
+                std::memcpy(data + start, scratch.Data(), n);
             else
                 notConverted[i] = true;
         }
@@ -947,22 +946,21 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             const std::size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
             const std::string_view rows = text.substr(bom);
             char* const buffer = input.text.Data();
-            std::string sjis;     // one part's conversion, its room kept from part to part
+            LargeBuffer sjis;     // one part's conversion, its room kept from part to part
             std::size_t kept = 0; // the code page 932 bytes put back at the buffer's start so far
             for (std::size_t start = 0; start < rows.size();) {
                 const std::size_t end = PartEnd(rows, start);
                 const std::string_view part = rows.substr(start, end - start);
-                if (sjis.size() < part.size() + 16)
-                    sjis.resize(part.size() + 16);
                 cp932::ConversionError ce;
                 bool sameBack = false;
-                const std::size_t n = cp932::FromUtf8Into(part, sjis.data(), nullptr, 1, &sameBack);
+                char* const room = sjis.Room(part.size() + 16);
+                const std::size_t n = cp932::FromUtf8Into(part, room, nullptr, 1, &sameBack);
                 if (n == cp932::kNotConverted) {
                     // The lines before this part are counted only now, for the complaint; the rows
                     // kept have the line breaks of the text read, whichever form they are kept in.
                     const std::size_t linesBefore =
                         CountLines(opts.printRows ? rows.substr(0, start) : std::string_view(buffer, kept));
-                    cp932::FromUtf8Into(part, sjis.data(), &ce, linesBefore + 1);
+                    cp932::FromUtf8Into(part, room, &ce, linesBefore + 1);
                     Complain(err, inputName + ": " + ce.message);
                     return kExitInput;
                 }
@@ -970,7 +968,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                     input.parts.push_back(part);
                 } else {
                     // Behind the part's own bytes: `kept` never passes `start + bom`.
-                    std::memcpy(buffer + kept, sjis.data(), n);
+                    std::memcpy(buffer + kept, room, n);
                     input.parts.emplace_back(buffer + kept, n);
                     input.utf8Sizes.push_back(sameBack ? part.size() : kSizeUnknown);
                     kept += n;
@@ -1039,7 +1037,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i], ++i)
             utf8Parts.emplace_back(utf8Text.Data() + start, ends[i] - start);
     }
-    std::string utf8Part; // one part made UTF-8, for one block
+    LargeBuffer utf8Part; // one part made UTF-8, for one block
 
     // The source is written while it is generated, block after block, each generated from the
     // kept rows in pieces of about a megabyte and written one piece at a time. Pieces hold whole
@@ -1065,7 +1063,19 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     // instead of the rows, within a budget: a dozen bytes a row, for the first parts of a large
     // input only.
     constexpr std::size_t kRowIndexBudget = std::size_t{16} << 20;
-    std::vector<RowIndex> indexes(blocks.size() > 1 && !opts.cp932 ? input.parts.size() : 0);
+    // The notes of all parts in one piece of memory backed by large pages: notes in memory of their
+    // own took a page fault every 340 rows. Past the budget and a part's notes more (which the
+    // last part noted may take), they come from the heap.
+    LargeBuffer indexMemory;
+    std::optional<std::pmr::monotonic_buffer_resource> indexArena;
+    std::vector<RowIndex> indexes;
+    if (blocks.size() > 1 && !opts.cp932 && !input.parts.empty()) {
+        constexpr std::size_t kArenaBytes = kRowIndexBudget + (std::size_t{2} << 20);
+        indexArena.emplace(indexMemory.Room(kArenaBytes), kArenaBytes, std::pmr::new_delete_resource());
+        indexes.reserve(input.parts.size());
+        for (std::size_t i = 0; i < input.parts.size(); ++i)
+            indexes.emplace_back(&*indexArena);
+    }
     std::size_t indexBytes = 0;
     for (BlockKind block : blocks) {
         for (std::size_t i = 0; i < input.parts.size(); ++i) {
@@ -1082,12 +1092,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                 if (filling)
                     indexBytes += index->Bytes();
             } else if (!utf8Once) {
-                if (utf8Part.size() < cp932::Utf8Room(part.size()))
-                    utf8Part.resize(cp932::Utf8Room(part.size()));
-                const std::size_t n = cp932::ToUtf8Into(part, utf8Part.data());
+                char* const room = utf8Part.Room(cp932::Utf8Room(part.size()));
+                const std::size_t n = cp932::ToUtf8Into(part, room);
                 if (n != cp932::kNotConverted)
-                    r = GenerateBlockUtf8(compiled, std::string_view(utf8Part.data(), n), block, buffer,
-                                          kPartBytes, sink);
+                    r = GenerateBlockUtf8(compiled, std::string_view(room, n), block, buffer, kPartBytes,
+                                          sink);
             }
             if (r == StreamResult::OutOfMemory) {
                 Complain(err, "out of memory: the generated source is incomplete");

@@ -1,7 +1,6 @@
 #include "LargeBuffer.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <new>
@@ -60,14 +59,6 @@ char* LargeBuffer::Room(std::size_t bytes) {
     capacity_ = want;
     AskLargePages(data_, capacity_);
     return data_ + size_;
-}
-
-void LargeBuffer::Release(std::size_t from, std::size_t to) {
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    from = RoundUp(from, page);
-    to = to / page * page;
-    if (data_ != nullptr && from < to && to <= capacity_)
-        ::madvise(data_ + from, to - from, MADV_DONTNEED);
 }
 
 } // namespace pelmora::cli

@@ -26,10 +26,6 @@ class LargeBuffer {
     void Commit(std::size_t bytes) { size_ += bytes; }
     // The room past Size() that the last Room() made.
     std::size_t Free() const { return capacity_ - size_; }
-    // Gives the whole pages inside [from, to) back to the system; they read as zeros afterwards.
-    // For a text read from front to back whose front is done with, so that a text made beside it
-    // does not hold both whole at once.
-    void Release(std::size_t from, std::size_t to);
     // Gives everything back: the buffer is empty again.
     void Reset();
 

@@ -1369,7 +1369,7 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
     if (record) {
         rows->entries.clear();
         try {
-            // About a row for every 32 bytes: grown past that, trimmed to fit at the end.
+            // About a row for every 32 bytes: grown past that, trimmed at the end when much is unused.
             rows->entries.reserve(utf8.size() / 32 + 16);
         } catch (const std::bad_alloc&) {
             record = false;
@@ -1474,7 +1474,10 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
     if (const StreamResult r = EndStream(w, stopped, sink); r != StreamResult::Done)
         return r;
     if (record) {
-        rows->entries.shrink_to_fit();
+        // Trimmed only when much is left unused: trimming copies the whole index into memory
+        // faulted in anew.
+        if (rows->entries.capacity() - rows->entries.size() > rows->entries.capacity() / 4)
+            rows->entries.shrink_to_fit();
         rows->filled = true;
     }
     return StreamResult::Done;

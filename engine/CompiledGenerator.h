@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,11 +57,15 @@ StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view in
 // The rows of a part of UTF-8 input as a first GenerateBlockUtf8 read them (where each row's values
 // are, its type, whether the UTF-8 programs write it), so that the runs of the other blocks over the
 // same part do not read them again: 12 bytes a row. Filled and read by GenerateBlockUtf8 only.
+// The notes are kept in `memory` when given (a caller with many parts keeps them all in one piece
+// of memory taken once), in memory of their own otherwise.
 struct RowIndex {
     struct Entry {
         std::uint32_t first = 0, second = 0, bits = 0;
     };
-    std::vector<Entry> entries;
+    RowIndex() = default;
+    explicit RowIndex(std::pmr::memory_resource* memory) : entries(memory) {}
+    std::pmr::vector<Entry> entries;
     bool filled = false;
     std::size_t Bytes() const { return entries.capacity() * sizeof(Entry); }
 };
