@@ -10,6 +10,7 @@
 #include <iterator>
 #include <new>
 #include <stdexcept>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -701,11 +702,9 @@ std::string_view SourceChecker::TypeOf(const Fields& fields) const {
 }
 
 void SourceChecker::Reserve(std::size_t lines) {
-    members_.Reserve(lines);
-    if (beans_) {
-        getters_.Reserve(lines);
-        setters_.Reserve(lines);
-    }
+    // Under JavaBeans names one table of method names answers for members and methods alike; the
+    // few rows its first entries cannot answer for go to small tables that grow as they need.
+    (beans_ ? methods_ : members_).Reserve(lines);
 }
 
 void SourceChecker::Add(std::string_view part) {
@@ -799,11 +798,11 @@ void SourceChecker::Add(std::string_view part) {
     if (!fields.Item().found)
         return;
     row.scan = ScanName(fields.Item().text);
-    members_.Prefetch(row.scan.hash);
     if (beans_) {
         row.methodHash = MethodHash(fields.Item().text);
-        getters_.Prefetch(row.methodHash);
-        setters_.Prefetch(row.methodHash);
+        methods_.Prefetch(row.methodHash);
+    } else {
+        members_.Prefetch(row.scan.hash);
     }
 }
 
@@ -1050,8 +1049,50 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
     // Names that clash: the member with an earlier member, each method with an earlier one of its
     // kind, the get method with Object's. Methods of a repeated member clash with it anyway. Under
     // names as written a method name repeats exactly when its member does.
-    const auto [memberLine, newMember] = members_.Insert(
-        scan.hash, rowNumber_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
+    //
+    // Under JavaBeans names every name that repeats, the member's or a method's, repeats one whose
+    // method name is the same, so one table of the first row of each method name answers: the set
+    // method repeats that row's; the member and the get method repeat it when its item name and
+    // its get or is are this row's. A name whose first row differs that way (eMail after EMail, a
+    // boolean after a Boolean) is looked for among such rows alone, in tables kept for the few
+    // that are; so three tables the size of the rows are not needed, only one.
+    int memberLine = rowNumber_, getterLine = rowNumber_, setterLine = rowNumber_;
+    bool newMember = true, newGetter = true, newSetter = true;
+    const bool is = dataType == "boolean";
+    if (!beans_) {
+        std::tie(memberLine, newMember) = members_.Insert(scan.hash, rowNumber_, [&](int earlier) {
+            return FieldsOfLine(earlier).Item().text == itemName;
+        });
+    } else {
+        std::tie(setterLine, newSetter) = methods_.Insert(row.methodHash, rowNumber_, [&](int earlier) {
+            return SameMethod(FieldsOfLine(earlier).Item().text, itemName);
+        });
+        if (!newSetter) {
+            const Fields first = FieldsOfLine(setterLine);
+            const bool sameItem = first.Item().text == itemName;
+            const bool sameGetter = (TypeOf(first) == "boolean") == is;
+            if (sameItem) {
+                memberLine = setterLine;
+                newMember = false;
+            } else {
+                std::tie(memberLine, newMember) =
+                    otherMembers_.Insert(scan.hash, rowNumber_, [&](int earlier) {
+                        return FieldsOfLine(earlier).Item().text == itemName;
+                    });
+            }
+            if (sameGetter) {
+                getterLine = setterLine;
+                newGetter = false;
+            } else {
+                std::tie(getterLine, newGetter) =
+                    otherGetters_.Insert(row.methodHash, rowNumber_, [&](int earlier) {
+                        const Fields fieldsThen = FieldsOfLine(earlier);
+                        return SameMethod(fieldsThen.Item().text, itemName) &&
+                               (TypeOf(fieldsThen) == "boolean") == is;
+                    });
+            }
+        }
+    }
     if (!newMember) {
         FindingRecord& r = Report(Kind::MemberRepeated, itemByte, itemName);
         r.number = static_cast<std::uint32_t>(memberLine);
@@ -1065,17 +1106,10 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
             Report(Kind::GetterIsObjects, itemByte, itemName).type = typeIndex;
         }
     }
-    if (beans_) {
-        const bool is = dataType == "boolean";
-        const auto [getterLine, newGetter] = getters_.Insert(row.methodHash, rowNumber_, [&](int earlier) {
-            const Fields fieldsThen = FieldsOfLine(earlier);
-            return SameMethod(fieldsThen.Item().text, itemName) && (TypeOf(fieldsThen) == "boolean") == is;
-        });
-        if (!newGetter && newMember) {
-            FindingRecord& r = Report(Kind::GetterRepeated, itemByte, itemName);
-            r.type = typeIndex;
-            r.number = static_cast<std::uint32_t>(getterLine);
-        }
+    if (!newGetter && newMember) {
+        FindingRecord& r = Report(Kind::GetterRepeated, itemByte, itemName);
+        r.type = typeIndex;
+        r.number = static_cast<std::uint32_t>(getterLine);
     }
     if (mayBeObjects) {
         name_.clear();
@@ -1083,14 +1117,9 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
         if (IsObjectMethod(name_, 1))
             Report(Kind::SetterIsObjects, itemByte, itemName);
     }
-    if (beans_) {
-        const auto [setterLine, newSetter] = setters_.Insert(row.methodHash, rowNumber_, [&](int earlier) {
-            return SameMethod(FieldsOfLine(earlier).Item().text, itemName);
-        });
-        if (!newSetter && newMember) {
-            FindingRecord& r = Report(Kind::SetterRepeated, itemByte, itemName);
-            r.number = static_cast<std::uint32_t>(setterLine);
-        }
+    if (!newSetter && newMember) {
+        FindingRecord& r = Report(Kind::SetterRepeated, itemByte, itemName);
+        r.number = static_cast<std::uint32_t>(setterLine);
     }
 
     if (fields.Desc().found && HoldsCommentEnd(fields.Desc().text, readEnd_))

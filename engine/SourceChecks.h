@@ -252,11 +252,14 @@ class SourceChecker {
     std::vector<std::string_view> types_;
     std::string name_; // a name being looked at, kept for its room
     std::vector<PartSpan> parts_;
-    const char* readEnd_ = nullptr;         // the end of the part being added
-    std::string_view rowText_;              // the row being checked, for its findings' columns
-    const char* rowWindow_ = nullptr;       // its start when it is windowed, else null
-    std::vector<const char*> marks_;        // the start of lines 1, 1 + kMarkEvery, ...
-    NameTable members_, getters_, setters_; // the method tables only under JavaBeans names
+    const char* readEnd_ = nullptr;   // the end of the part being added
+    std::string_view rowText_;        // the row being checked, for its findings' columns
+    const char* rowWindow_ = nullptr; // its start when it is windowed, else null
+    std::vector<const char*> marks_;  // the start of lines 1, 1 + kMarkEvery, ...
+    NameTable members_;               // under names as written
+    // Under JavaBeans names: the first row of each method name, and the rows whose item name, or
+    // whose get or is, differs from that first row's (see CheckRow).
+    NameTable methods_, otherMembers_, otherGetters_;
     std::array<PendingRow, kRowsAhead> pending_{};
     std::size_t pendingFirst_ = 0, pendingCount_ = 0;
     std::vector<FindingRecord> records_;

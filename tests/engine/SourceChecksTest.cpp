@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -169,6 +170,73 @@ TEST(CheckSource, ItemNamesJavaRefuses) {
              s.ParamSuffix = "l";
          }},
     });
+}
+
+// Under JavaBeans names, rows whose names differ only in their first letter's case, of boolean and
+// of other types, in every order of three and in one long run: each repeat names the first earlier
+// row of the same member, get method or set method, as a search of every earlier row finds it.
+TEST(CheckSource, JavaBeansRepeatsAgainstEveryEarlierRow) {
+    struct Row {
+        std::string name, type;
+    };
+    std::vector<Row> kinds;
+    for (const char* name : {"eMail", "EMail", "email", "Email"})
+        for (const char* type : {"boolean", "Boolean", "String"})
+            kinds.push_back({name, type});
+    auto upper = [](std::string name) {
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        return name;
+    };
+    GenerationSettings s = DefaultSettings();
+    s.MethodNameType = MethodNaming::JavaBeans;
+    auto check = [&](const std::vector<Row>& rows) {
+        std::string text;
+        std::vector<Expected> expected;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Row& row = rows[i];
+            text += row.name + "\tD\t" + row.type + "\r\n";
+            const bool is = row.type == "boolean";
+            int member = 0, getter = 0, setter = 0;
+            for (std::size_t j = i; j-- > 0;) {
+                const int line = static_cast<int>(j) + 1;
+                if (rows[j].name == row.name)
+                    member = line;
+                if (upper(rows[j].name) == upper(row.name)) {
+                    setter = line;
+                    if ((rows[j].type == "boolean") == is)
+                        getter = line;
+                }
+            }
+            const int line = static_cast<int>(i) + 1;
+            if (member != 0) {
+                expected.push_back({line, 1,
+                                    "項目名「" + row.name + "」は" + std::to_string(member) +
+                                        "行目と同じです（メンバ名が重複します）"});
+                continue;
+            }
+            if (getter != 0)
+                expected.push_back({line, 1,
+                                    "getメソッド名「" + std::string(is ? "is" : "get") + upper(row.name) +
+                                        "」は" + std::to_string(getter) + "行目と同じです"});
+            if (setter != 0)
+                expected.push_back({line, 1,
+                                    "setメソッド名「set" + upper(row.name) + "」は" + std::to_string(setter) +
+                                        "行目と同じです"});
+        }
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Describe(CheckSource(s, text)), Describe(expected));
+    };
+    for (const Row& a : kinds)
+        for (const Row& b : kinds)
+            for (const Row& c : kinds)
+                check({a, b, c});
+    std::vector<Row> run;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 300; ++i) {
+        x = x * 1103515245u + 12345u;
+        run.push_back(kinds[(x >> 16) % kinds.size()]);
+    }
+    check(run);
 }
 
 TEST(CheckSource, NamesThatClash) {
