@@ -227,6 +227,7 @@ void BM_ChecksLarge(benchmark::State& state) {
         settings.MethodNameType = MethodNaming::JavaBeans;
     const int count = static_cast<int>(state.range(0));
     const std::string input = state.range(1) == 1 ? MakeMixedRows(count) : MakeRows(count, true);
+    const auto readAhead = static_cast<SourceChecker::ReadAhead>(state.range(2));
     std::vector<double> times, faults;
     std::size_t findings = 0;
     for (auto _ : state) {
@@ -235,6 +236,7 @@ void BM_ChecksLarge(benchmark::State& state) {
         const double t0 = CpuSeconds();
         {
             SourceChecker checker(settings);
+            checker.SetReadAhead(readAhead);
             checker.Reserve(SourceChecker::LinesIn(input));
             checker.Add(input);
             benchmark::DoNotOptimize(checker.Records().data());
@@ -252,12 +254,15 @@ void BM_ChecksLarge(benchmark::State& state) {
     state.counters["page_faults"] = Median(faults);
 }
 BENCHMARK(BM_ChecksLarge)
-    ->Args({10000, 2})
-    ->Args({1000000, 2})
-    ->Args({1000000, 1})
-    ->Args({10000, 3})
-    ->Args({1000000, 3})
-    ->ArgNames({"rows", "case"})
+    ->Args({10000, 2, 0})
+    ->Args({1000000, 2, 0})
+    ->Args({1000000, 1, 0})
+    ->Args({10000, 3, 0})
+    ->Args({1000000, 3, 0})
+    // Where reading ahead starts to pay: the same rows with the rows always read ahead (1) and
+    // always checked as read (2), around the size whose table fills the second-level cache.
+    ->ArgsProduct({{10000, 30000, 60000, 100000, 300000}, {2, 3}, {1, 2}})
+    ->ArgNames({"rows", "case", "ahead"})
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
 

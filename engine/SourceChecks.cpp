@@ -711,6 +711,18 @@ void SourceChecker::Add(std::string_view part) {
     if (part.empty())
         return;
     parts_.push_back({part, line_ + 1});
+    // A table that a cache holds answers at once: a row is checked as soon as it is read, without
+    // the queue's cost. The choice stands for the part, as the table is (or has been made) by now.
+    readAhead_ =
+        readAheadChoice_ == ReadAhead::Always ||
+        (readAheadChoice_ == ReadAhead::BySize && (beans_ ? methods_ : members_).Bytes() >= kReadAheadBytes);
+    if (readAhead_)
+        AddRows<true>(part);
+    else
+        AddRows<false>(part);
+}
+
+template <bool Ahead> void SourceChecker::AddRows(std::string_view part) {
     const char* const data = part.data();
     const std::size_t size = part.size();
     readEnd_ = data + size;
@@ -755,9 +767,11 @@ void SourceChecker::Add(std::string_view part) {
             marks_.push_back(data + pos);
         ++line_;
         if (end > 0) {
-            PendingRow& row = NextPending(std::string_view(data + pos, end), left >= 64);
+            PendingRow& row = NextPending<Ahead>(std::string_view(data + pos, end), left >= 64);
             CellsOf(row.fields, data + pos, lineSeparators, end);
-            Prefetch(row);
+            Prefetch<Ahead>(row);
+            if constexpr (!Ahead)
+                CheckRow(row);
         }
         const std::size_t at = pos + end;
         if (at >= size)
@@ -770,38 +784,53 @@ void SourceChecker::Add(std::string_view part) {
         CheckOldest();
 }
 
-// The row's names hashed and their slots asked for now; the row checked kRowsAhead rows later,
-// when they have come.
+// The row's names hashed and their slots asked for now, the row checked kRowsAhead rows later
+// when they have come; or the row checked at once where the table is in a cache.
 [[gnu::always_inline]] inline void SourceChecker::Queue(std::string_view line, const Fields& fields,
                                                         bool windowed) {
-    PendingRow& row = NextPending(line, windowed);
-    row.fields = fields;
-    Prefetch(row);
+    if (readAhead_) {
+        PendingRow& row = NextPending<true>(line, windowed);
+        row.fields = fields;
+        Prefetch<true>(row);
+    } else {
+        PendingRow& row = NextPending<false>(line, windowed);
+        row.fields = fields;
+        Prefetch<false>(row);
+        CheckRow(row);
+    }
 }
 
 // The slot of the row read last, its cells to be set (where a row's cells are made in place,
-// never copied: loads of what was just stored in other sizes would wait for the stores).
+// never copied: loads of what was just stored in other sizes would wait for the stores). Without
+// reading ahead, the one slot of a row checked at once.
+template <bool Ahead>
 [[gnu::always_inline]] inline SourceChecker::PendingRow& SourceChecker::NextPending(std::string_view line,
                                                                                     bool windowed) {
-    if (pendingCount_ == kRowsAhead)
-        CheckOldest();
-    PendingRow& row = pending_[(pendingFirst_ + pendingCount_) % kRowsAhead];
-    ++pendingCount_;
+    PendingRow* slot = &pending_[0];
+    if constexpr (Ahead) {
+        if (pendingCount_ == kRowsAhead)
+            CheckOldest();
+        slot = &pending_[(pendingFirst_ + pendingCount_) % kRowsAhead];
+        ++pendingCount_;
+    }
+    PendingRow& row = *slot;
     row.line = line;
     row.number = line_;
     row.windowed = windowed;
     return row;
 }
 
-[[gnu::always_inline]] inline void SourceChecker::Prefetch(PendingRow& row) {
+// The row's names hashed; their slots asked for when the row waits in the queue.
+template <bool Ahead> [[gnu::always_inline]] inline void SourceChecker::Prefetch(PendingRow& row) {
     const Fields& fields = row.fields;
     if (!fields.Item().found)
         return;
     row.scan = ScanName(fields.Item().text);
     if (beans_) {
         row.methodHash = MethodHash(fields.Item().text);
-        methods_.Prefetch(row.methodHash);
-    } else {
+        if constexpr (Ahead)
+            methods_.Prefetch(row.methodHash);
+    } else if constexpr (Ahead) {
         members_.Prefetch(row.scan.hash);
     }
 }

@@ -78,6 +78,11 @@ class SourceChecker {
     // are then made once, never held twice while they grow.
     void Reserve(std::size_t lines);
     void Add(std::string_view part);
+    // Whether rows are read ahead of their check so that their slots in the table of names are
+    // fetched meanwhile: worth it only where that table is larger than a cache holds, pure cost
+    // where it is not. The findings are the same either way; tests and measurements choose.
+    enum class ReadAhead : std::uint8_t { BySize, Always, Never };
+    void SetReadAhead(ReadAhead readAhead) { readAheadChoice_ = readAhead; }
     // The findings since the checker was made or last cleared, in line order, without their texts.
     const std::vector<FindingRecord>& Records() const { return records_; }
     // A record's message (code page 932), appended to `out`; the rows it came from must still be there.
@@ -126,6 +131,7 @@ class SourceChecker {
         NameTable& operator=(const NameTable&) = delete;
         ~NameTable();
         void Reserve(std::size_t names);
+        std::size_t Bytes() const { return slots_ * sizeof(Slot); }
         // The line an equal name first stood on, and whether that is `line` because none did.
         // `same(earlierLine)` says whether the name on an earlier line of the same hash is this one.
         template <typename Same> std::pair<int, bool> Insert(std::uint32_t hash, int line, Same&& same);
@@ -187,9 +193,15 @@ class SourceChecker {
     // done when its turn comes.
     static constexpr std::size_t kRowsAhead = 16;
 
+    // The names of a table this size in bytes or more are read ahead for (ReadAhead::BySize):
+    // measured, the queue pays from tables of about a second-level cache's megabyte, about 100,000
+    // lines, and costs a tenth of the checks' time below.
+    static constexpr std::size_t kReadAheadBytes = std::size_t{768} << 10;
+
+    template <bool Ahead> void AddRows(std::string_view part);
     void Queue(std::string_view line, const Fields& fields, bool windowed);
-    PendingRow& NextPending(std::string_view line, bool windowed);
-    void Prefetch(PendingRow& row);
+    template <bool Ahead> PendingRow& NextPending(std::string_view line, bool windowed);
+    template <bool Ahead> void Prefetch(PendingRow& row);
     void CheckOldest();
     void CheckRow(const PendingRow& row);
     // A line of 64 bytes or more from `start`, which the window does not hold; where the next starts.
@@ -262,6 +274,8 @@ class SourceChecker {
     NameTable methods_, otherMembers_, otherGetters_;
     std::array<PendingRow, kRowsAhead> pending_{};
     std::size_t pendingFirst_ = 0, pendingCount_ = 0;
+    ReadAhead readAheadChoice_ = ReadAhead::BySize;
+    bool readAhead_ = false; // for the part being added
     std::vector<FindingRecord> records_;
     mutable std::vector<Finding> findings_; // the records' texts, made when asked for
 

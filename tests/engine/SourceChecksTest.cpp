@@ -567,6 +567,10 @@ std::uint64_t OneHashForAll(std::string_view) {
     return 42;
 }
 
+// Rows read ahead of their check and rows checked as read give the same findings.
+constexpr SourceChecker::ReadAhead kBothWays[] = {SourceChecker::ReadAhead::Always,
+                                                  SourceChecker::ReadAhead::Never};
+
 TEST(SourceChecker, EqualHashesAreNoClash) {
     auto beans = [](GenerationSettings& s) { s.MethodNameType = MethodNaming::JavaBeans; };
     const std::vector<Case> cases = {
@@ -593,26 +597,32 @@ TEST(SourceChecker, EqualHashesAreNoClash) {
         c.settings(s);
         const std::string rows = Sjis(c.rows);
         EXPECT_EQ(Describe(CheckSource(s, rows)), Describe(c.expected));
-        SourceChecker whole(s, OneHashForAll);
-        whole.Add(rows);
-        EXPECT_EQ(Describe(whole.Findings()), Describe(c.expected));
-        // A part a line, the findings taken and let go after each.
-        SourceChecker lineByLine(s, OneHashForAll);
-        std::vector<Finding> found;
-        for (std::size_t start = 0; start < rows.size();) {
-            const std::size_t end = std::min(rows.find('\n', start), rows.size() - 1) + 1;
-            lineByLine.Add(std::string_view(rows).substr(start, end - start));
-            found.insert(found.end(), lineByLine.Findings().begin(), lineByLine.Findings().end());
-            lineByLine.ClearFindings();
-            start = end;
+        for (const SourceChecker::ReadAhead ahead : kBothWays) {
+            SCOPED_TRACE(ahead == SourceChecker::ReadAhead::Always ? "read ahead" : "checked as read");
+            SourceChecker whole(s, OneHashForAll);
+            whole.SetReadAhead(ahead);
+            whole.Add(rows);
+            EXPECT_EQ(Describe(whole.Findings()), Describe(c.expected));
+            // A part a line, the findings taken and let go after each.
+            SourceChecker lineByLine(s, OneHashForAll);
+            lineByLine.SetReadAhead(ahead);
+            std::vector<Finding> found;
+            for (std::size_t start = 0; start < rows.size();) {
+                const std::size_t end = std::min(rows.find('\n', start), rows.size() - 1) + 1;
+                lineByLine.Add(std::string_view(rows).substr(start, end - start));
+                found.insert(found.end(), lineByLine.Findings().begin(), lineByLine.Findings().end());
+                lineByLine.ClearFindings();
+                start = end;
+            }
+            EXPECT_EQ(Describe(found), Describe(c.expected));
         }
-        EXPECT_EQ(Describe(found), Describe(c.expected));
     }
 }
 
 // Rows are read a few ahead of the one checked, so that the slots of their names are fetched
-// meanwhile: a name repeated at any distance from its first line, the first row still waiting or
-// long checked, is found, with the checker's hash and with one hash for every name.
+// meanwhile, or checked as read where the table is small: a name repeated at any distance from
+// its first line, the first row still waiting or long checked, is found either way, with the
+// checker's hash and with one hash for every name.
 TEST(SourceChecker, RepeatsFoundAtEveryDistance) {
     struct Naming {
         const char* what;
@@ -654,11 +664,15 @@ TEST(SourceChecker, RepeatsFoundAtEveryDistance) {
             std::vector<Expected> expected;
             for (const std::string& message : naming.messages)
                 expected.push_back({distance + 1, 1, message});
-            for (const SourceChecker::NameHash hash : {SourceChecker::NameHash{}, &OneHashForAll}) {
-                SourceChecker checker(s, hash);
-                checker.Add(rows);
-                EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
-            }
+            for (const SourceChecker::NameHash hash : {SourceChecker::NameHash{}, &OneHashForAll})
+                for (const SourceChecker::ReadAhead ahead : kBothWays) {
+                    SCOPED_TRACE(ahead == SourceChecker::ReadAhead::Always ? "read ahead"
+                                                                           : "checked as read");
+                    SourceChecker checker(s, hash);
+                    checker.SetReadAhead(ahead);
+                    checker.Add(rows);
+                    EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
+                }
         }
     }
 }
@@ -684,13 +698,17 @@ TEST(SourceChecker, APartIsCheckedWholeWhenAdded) {
             expected.push_back({lines, 1, kRepeat});
         }
         expected.push_back({lines, 6, "データ型「string」は型の表にないため、型は「その他」になります"});
-        SourceChecker checker(s);
-        checker.Add(rows);
-        EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
-        checker.ClearFindings();
-        // The next part is compared with the whole of this one.
-        checker.Add("n1\tB\tint");
-        EXPECT_EQ(Describe(checker.Findings()), Describe(std::vector<Expected>{{lines + 1, 1, kRepeat}}));
+        for (const SourceChecker::ReadAhead ahead : kBothWays) {
+            SCOPED_TRACE(ahead == SourceChecker::ReadAhead::Always ? "read ahead" : "checked as read");
+            SourceChecker checker(s);
+            checker.SetReadAhead(ahead);
+            checker.Add(rows);
+            EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
+            checker.ClearFindings();
+            // The next part is compared with the whole of this one.
+            checker.Add("n1\tB\tint");
+            EXPECT_EQ(Describe(checker.Findings()), Describe(std::vector<Expected>{{lines + 1, 1, kRepeat}}));
+        }
     }
 }
 
@@ -719,15 +737,23 @@ TEST(SourceChecker, NamesFoundAgainInTablesOfEverySize) {
         }
         parts.push_back(std::move(part));
     }
-    for (const bool reserve : {false, true}) {
-        SCOPED_TRACE(reserve ? "tables made for every line" : "tables grown");
-        SourceChecker checker(s);
-        if (reserve)
-            checker.Reserve(kLines + 1);
-        for (const std::string& part : parts)
-            checker.Add(part);
-        EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
-    }
+    // Read ahead as the table's size decides (not while the grown table is small, from the part
+    // where it has become large), and always or never whatever its size.
+    using Ahead = SourceChecker::ReadAhead;
+    for (const bool reserve : {false, true})
+        for (const Ahead ahead : {Ahead::BySize, Ahead::Always, Ahead::Never}) {
+            SCOPED_TRACE(reserve ? "tables made for every line" : "tables grown");
+            SCOPED_TRACE(ahead == Ahead::BySize   ? "read ahead by size"
+                         : ahead == Ahead::Always ? "read ahead"
+                                                  : "checked as read");
+            SourceChecker checker(s);
+            checker.SetReadAhead(ahead);
+            if (reserve)
+                checker.Reserve(kLines + 1);
+            for (const std::string& part : parts)
+                checker.Add(part);
+            EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
+        }
 }
 
 // Findings are kept as records and given their texts when asked: the text of a record is the
