@@ -315,6 +315,15 @@ constexpr OneWayBits MakeOneWayBits() {
 
 constexpr OneWayBits kOneWay = MakeOneWayBits();
 
+constexpr bool SurrogatesHaveNoCode() {
+    for (std::size_t cp = 0xD800; cp <= 0xDFFF; ++cp)
+        if (generated::kEncode[cp] != kNoCode)
+            return false;
+    return true;
+}
+
+static_assert(SurrogatesHaveNoCode(), "UTF-8 to code page 932 leaves surrogates to the table");
+
 } // namespace
 
 std::size_t FromUtf8Into(std::string_view utf8, char* out, ConversionError* error, std::size_t firstLine,
@@ -339,15 +348,16 @@ std::size_t FromUtf8Into(std::string_view utf8, char* out, ConversionError* erro
                 continue;
             }
             // Japanese text is three-byte sequences (kana, kanji, full-width forms): taken here with
-            // one test of both continuation bytes and no branch on the code's length; anything
-            // else, or a sequence that fails here, goes to the general decoder.
-            if (b >= 0xE0 && b <= 0xEF && i + 2 < n) {
+            // one test of the lead byte's form and both continuation bytes, and no branch on the
+            // code's length; anything else, or a sequence that fails here, goes to the general
+            // decoder. Surrogates need no test of their own: the table gives them no code.
+            if (i + 2 < n) {
                 const auto b1 = static_cast<unsigned char>(s[i + 1]);
                 const auto b2 = static_cast<unsigned char>(s[i + 2]);
+                const std::uint32_t bytes = b | b1 << 8 | static_cast<std::uint32_t>(b2) << 16;
                 const auto cp = static_cast<char32_t>((b & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
                 const std::uint16_t code = encode[cp];
-                if (((b1 | b2 << 8) & 0xC0C0) == 0x8080 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) &&
-                    code != kNoCode) {
+                if ((bytes & 0xC0C0F0) == 0x8080E0 && cp >= 0x800 && code != kNoCode) {
                     // Three bytes read leave room for two written whatever the code's length.
                     const bool two = code > 0xFF;
                     d[0] = static_cast<char>(two ? code >> 8 : code);
