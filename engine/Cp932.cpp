@@ -315,12 +315,21 @@ constexpr OneWayBits MakeOneWayBits() {
 
 constexpr OneWayBits kOneWay = MakeOneWayBits();
 
+constexpr bool SurrogatesHaveNoCode() {
+    for (std::size_t cp = 0xD800; cp <= 0xDFFF; ++cp)
+        if (generated::kEncode[cp] != kNoCode)
+            return false;
+    return true;
+}
+
+static_assert(SurrogatesHaveNoCode(), "UTF-8 to code page 932 leaves surrogates to the table");
+
 } // namespace
 
 std::size_t FromUtf8Into(std::string_view utf8, char* out, ConversionError* error, std::size_t firstLine,
                          bool* sameBack) {
     const std::uint16_t* const encode = GetTables().encode;
-    bool same = true;
+    std::uint64_t oneWay = 0; // bit 0: some character's code decodes to another
     const char* const s = utf8.data();
     const std::size_t n = utf8.size();
     char* const start = out;
@@ -338,6 +347,27 @@ std::size_t FromUtf8Into(std::string_view utf8, char* out, ConversionError* erro
                 ++i;
                 continue;
             }
+            // Japanese text is three-byte sequences (kana, kanji, full-width forms): taken here with
+            // one test of the lead byte's form and both continuation bytes, and no branch on the
+            // code's length; anything else, or a sequence that fails here, goes to the general
+            // decoder. Surrogates need no test of their own: the table gives them no code.
+            if (i + 2 < n) {
+                const auto b1 = static_cast<unsigned char>(s[i + 1]);
+                const auto b2 = static_cast<unsigned char>(s[i + 2]);
+                const std::uint32_t bytes = b | b1 << 8 | static_cast<std::uint32_t>(b2) << 16;
+                const auto cp = static_cast<char32_t>((b & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+                const std::uint16_t code = encode[cp];
+                if ((bytes & 0xC0C0F0) == 0x8080E0 && cp >= 0x800 && code != kNoCode) {
+                    // Three bytes read leave room for two written whatever the code's length.
+                    const bool two = code > 0xFF;
+                    d[0] = static_cast<char>(two ? code >> 8 : code);
+                    d[1] = static_cast<char>(code & 0xFF);
+                    d += two ? 2 : 1;
+                    oneWay |= kOneWay.bits[cp >> 6] >> (cp & 63);
+                    i += 3;
+                    continue;
+                }
+            }
             char32_t cp = 0;
             const std::size_t len = NextUtf8(utf8, i, cp);
             const std::uint16_t code = len == 0 || cp >= 0x10000 ? kNoCode : encode[cp];
@@ -348,12 +378,12 @@ std::size_t FromUtf8Into(std::string_view utf8, char* out, ConversionError* erro
             if (code > 0xFF)
                 *d++ = static_cast<char>(code >> 8);
             *d++ = static_cast<char>(code & 0xFF);
-            same = same && (kOneWay.bits[cp >> 6] >> (cp & 63) & 1) == 0;
+            oneWay |= kOneWay.bits[cp >> 6] >> (cp & 63);
             i += len;
         }
     }
     if (sameBack != nullptr)
-        *sameBack = same;
+        *sameBack = (oneWay & 1) == 0;
     return static_cast<std::size_t>(d - start);
 }
 

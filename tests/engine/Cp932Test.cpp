@@ -405,6 +405,76 @@ TEST(Cp932, StrictDecodingIntoMemoryNamesTheFaultLikeTheChecker) {
     EXPECT_NE(err.message.find("bytes 0x85 0x40 at line 3, column 3"), std::string::npos) << err.message;
 }
 
+// Encoding one character at a time, each on its own (too short for the blocks ASCII is copied
+// in): the bytes, whether they decode back to the text, and where the first fault stands
+// (npos when there is none).
+struct CharByChar {
+    std::string bytes;
+    bool sameBack = true;
+    std::size_t faultAt = std::string::npos;
+};
+
+CharByChar EncodedCharByChar(std::string_view text) {
+    CharByChar r;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8At(text, i, cp);
+        std::string one, back;
+        if (len == 0 || !FromUtf8(text.substr(i, len), one)) {
+            r.faultAt = i;
+            return r;
+        }
+        r.bytes += one;
+        r.sameBack = r.sameBack && ToUtf8(one, back) && back == text.substr(i, len);
+        i += len;
+    }
+    return r;
+}
+
+// ASCII runs of every length up to past two blocks meeting characters of every UTF-8 length,
+// characters that do not come back, and bytes that are no UTF-8 or have no code: what the block
+// copying gives must be what one character at a time gives, the fault at the same byte.
+TEST(Cp932, EncodingInBlocksIsEncodingCharacterByCharacter) {
+    const std::string payloads[] = {
+        "住所", // three-byte characters
+        "ｱ\xC3\x97"
+        "a\xCE\xB1",            // half-width katakana, two-byte characters
+        "\xC2\xA5\xE3\x80\x9C", // characters given another's code: ¥ and 〜
+        "\xE3\x81",             // a three-byte sequence cut short
+        "\xE3\x41\x42",         // ... whose continuation bytes are ASCII
+        "\xE3\x81\x41",         // ... whose last byte is ASCII
+        "\xE0\x80\xAF",         // an overlong form
+        "\xED\xA0\x80",         // a surrogate
+        "\x80",                 // a continuation byte alone
+        "\xF0\x9F\x98\x80",     // a four-byte character, which has no code
+        "\xEF\xBF\xBF",         // U+FFFF, which has none either
+    };
+    for (const std::string& payload : payloads) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            for (std::size_t tail : {0, 1, 15, 16, 17, 40}) {
+                const std::string text = std::string(at, 'a') + payload + std::string(tail, 'b');
+                SCOPED_TRACE(test::Visible(payload) + " at " + std::to_string(at) + ", tail " +
+                             std::to_string(tail));
+                const CharByChar expected = EncodedCharByChar(text);
+                // Into memory of exactly the room it asks for, guarded behind by a marker.
+                std::string room(text.size() + 16 + 1, '\x7E');
+                ConversionError err;
+                bool sameBack = !expected.sameBack;
+                const std::size_t n = FromUtf8Into(text, room.data(), &err, 1, &sameBack);
+                EXPECT_EQ(room.back(), '\x7E');
+                if (expected.faultAt == std::string::npos) {
+                    ASSERT_NE(n, kNotConverted) << err.message;
+                    EXPECT_TRUE(room.substr(0, n) == expected.bytes);
+                    EXPECT_EQ(sameBack, expected.sameBack);
+                } else {
+                    ASSERT_EQ(n, kNotConverted);
+                    EXPECT_EQ(err.byteOffset, expected.faultAt);
+                }
+            }
+        }
+    }
+}
+
 // Characters, and characters without a code, at every place relative to the blocks ASCII is
 // copied in: the bytes are those of one character at a time, the fault named by line and column.
 TEST(Cp932, EncodingInBlocksFindsEveryCharacterWhereItStands) {
