@@ -73,9 +73,13 @@ std::string MakeMixedRows(int count) {
         std::string l(line);
         if (row % 4 == 1)
             l.append("\t").append(Sjis("備考欄"));
-        else if (row % 4 == 3)
-            l.insert(l.find('\t'), "\t");
-        mixed += l;
+        // The empty cell goes before the first tab; every row made has one.
+        const std::string_view text = l;
+        const std::size_t tab = text.find('\t');
+        mixed += text.substr(0, tab);
+        if (row % 4 == 3)
+            mixed += '\t';
+        mixed += text.substr(tab);
         mixed += "\r\n";
         ++row;
     });
