@@ -5,36 +5,16 @@
 #include <cstdint>
 #include <new>
 
+#include "LargePages.h"
+
 namespace pelmora::cli {
-
-namespace {
-
-// Large pages are two megabytes here; mappings of whole multiples of them start on such a boundary.
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
-std::size_t RoundUp(std::size_t n, std::size_t to) {
-    return (n + to - 1) / to * to;
-}
-
-void AskLargePages(void* data, std::size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-    // Only a wish: where large pages are off or none is free, small ones serve as before.
-    ::madvise(data, bytes, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
-} // namespace
 
 LargeBuffer::~LargeBuffer() {
     Reset();
 }
 
 void LargeBuffer::Reset() {
-    if (data_ != nullptr)
-        ::munmap(data_, capacity_);
+    UnmapLargePages(data_, capacity_);
     data_ = nullptr;
     size_ = capacity_ = 0;
 }
@@ -49,15 +29,16 @@ char* LargeBuffer::Room(std::size_t bytes) {
     std::size_t want = size_ + bytes;
     if (want < capacity_ * 2)
         want = capacity_ * 2;
-    want = RoundUp(want, kLargePage);
-    void* p = data_ == nullptr
-                  ? ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                  : ::mremap(data_, capacity_, want, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED)
+    char* const grown = MapLargePages(want);
+    // What the buffer holds moves onto the start of the new room page by page, its bytes never
+    // copied, and stays on large-page boundaries.
+    if (data_ != nullptr &&
+        ::mremap(data_, capacity_, capacity_, MREMAP_MAYMOVE | MREMAP_FIXED, grown) == MAP_FAILED) {
+        UnmapLargePages(grown, want);
         throw std::bad_alloc();
-    data_ = static_cast<char*>(p);
+    }
+    data_ = grown;
     capacity_ = want;
-    AskLargePages(data_, capacity_);
     return data_ + size_;
 }
 

@@ -1,6 +1,5 @@
-// Memory for a whole input or a whole converted text, taken from the system in one mapping that
-// grows without copying what it holds and is asked to be backed by large pages: a read or a
-// conversion into it costs a page fault every two megabytes instead of every four kilobytes.
+// Memory for a whole input or a whole converted text, on large pages (LargePages.h), in one mapping
+// that grows without copying what it holds.
 #pragma once
 
 #include <cstddef>

@@ -15,12 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "Cp932.h"
 #include "JavaClassNames.h"
+#include "LargePages.h"
 #include "SourceGenerator.h"
 
 namespace pelmora {
@@ -476,33 +474,13 @@ std::size_t PositionOf(const GenerationSettings& settings, std::string_view role
     return position < 0 ? kNoColumn : static_cast<std::size_t>(position);
 }
 
-// A table of a million names is looked into at random. It is put on pages of 2 MB where the
-// system gives them (asked for, not promised), so that the processor keeps a few translations for
-// the whole table instead of missing one for nearly every look; and it comes from the kernel
-// zeroed, a page at a time as it is first written, instead of being cleared beforehand.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-// Zeroed memory of at least `bytes` (at least one), which it sets to what it gave: a large table is
-// given whole pages of 2 MB.
+// Zeroed memory of at least `bytes` (at least one), which it sets to what it gave. A table of a
+// million names is looked into at random: a large one is given whole large pages, which come from
+// the kernel zeroed a page at a time as they are first written, instead of being cleared first.
 void* AllocateZeroed(std::size_t& bytes) {
 #if defined(__linux__)
-    if (bytes >= kHugePage) {
-        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-        // A page more than asked for, so that a page boundary falls within; the rest is given back.
-        const std::size_t mapped = bytes + kHugePage;
-        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        char* const start = static_cast<char*>(p);
-        const std::size_t lead = (kHugePage - reinterpret_cast<std::uintptr_t>(p) % kHugePage) % kHugePage;
-        char* const begin = start + lead;
-        if (lead > 0)
-            munmap(start, lead);
-        if (const std::size_t tail = mapped - lead - bytes; tail > 0)
-            munmap(begin + bytes, tail);
-        madvise(begin, bytes, MADV_HUGEPAGE); // a wish: ordinary pages else
-        return begin;
-    }
+    if (bytes >= kLargePageBytes)
+        return MapLargePages(bytes);
 #endif
     bytes = std::max<std::size_t>(bytes, 1);
     void* p = std::calloc(bytes, 1);
@@ -512,11 +490,9 @@ void* AllocateZeroed(std::size_t& bytes) {
 }
 
 void FreeZeroed(void* p, std::size_t bytes) {
-    if (p == nullptr)
-        return;
 #if defined(__linux__)
-    if (bytes >= kHugePage) {
-        munmap(p, bytes);
+    if (bytes >= kLargePageBytes) {
+        UnmapLargePages(p, bytes);
         return;
     }
 #endif
