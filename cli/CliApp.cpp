@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -654,6 +655,97 @@ int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::stri
     return kContinue;
 }
 
+// The findings' lines, "FILE:LINE:COLUMN: kind: message", built one after the other in one buffer
+// and written a batch at a time: standard error is unbuffered, and a write for every piece of every
+// line cost rows with many findings more than generating them. The rows of a sheet give the same
+// few messages again and again (a notation missing from the type table, a row with a cell too
+// many), so each message's shown form is kept once made, by its code page 932 bytes.
+class FindingLines {
+  public:
+    FindingLines(std::string file, std::string_view kind, std::ostream& err)
+        : head_(std::move(file)), err_(err), shown_(kSlots) {
+        kind_.assign(kind);
+        lines_.reserve(kBatchBytes + 4096);
+    }
+
+    void Add(std::int64_t line, std::int64_t column, std::string_view message) {
+        lines_ += head_;
+        AppendNumber(line);
+        AppendNumber(column);
+        lines_ += kind_;
+        AppendMessage(message);
+        lines_ += '\n';
+        if (lines_.size() >= kBatchBytes)
+            Flush();
+    }
+
+    void Flush() {
+        err_.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
+        lines_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
+    // Messages longer than this name a long value, which seldom comes again: they are shown anew
+    // each time, so that the kept forms stay small (a few hundred kilobytes at most).
+    static constexpr std::size_t kKeptBytes = 256;
+    static constexpr std::size_t kSlots = 512;
+    struct Shown {
+        std::string message, shown;
+    };
+
+    // ':' and the number's digits.
+    void AppendNumber(std::int64_t n) {
+        char digits[24];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+        lines_ += ':';
+        lines_.append(digits, end);
+    }
+
+    // A few words of the message, where the values named stand in most of them, mixed: the kept
+    // form is used only when the bytes are the same, so a poor spread costs time, never a wrong
+    // line, and looking at every byte cost as much as showing the message anew.
+    static std::size_t Slot(std::string_view message) {
+        const std::size_t n = message.size();
+        std::uint64_t hash = n;
+        auto mix = [&](std::size_t at) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, message.data() + at, 8);
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+        };
+        if (n >= 24) {
+            mix(8);
+            mix(16);
+            mix(n / 2);
+            mix(n - 8);
+        } else {
+            for (const char c : message)
+                hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+        }
+        return static_cast<std::size_t>(hash >> 40) % kSlots;
+    }
+
+    void AppendMessage(std::string_view message) {
+        if (message.size() > kKeptBytes) {
+            AppendShowableMessage(lines_, message);
+            return;
+        }
+        Shown& kept = shown_[Slot(message)];
+        if (kept.message != message) {
+            kept.message.assign(message);
+            kept.shown.clear();
+            AppendShowableMessage(kept.shown, message);
+        }
+        lines_ += kept.shown;
+    }
+
+    std::string head_; // the file's name as shown
+    std::string kind_;
+    std::ostream& err_;
+    std::string lines_;
+    std::vector<Shown> shown_;
+};
+
 // The text made whole, then written: a class (whose imports depend on every row), a file in a
 // folder (replaced atomically), or settings texts that may not convert, where a failure must leave
 // standard output untouched.
@@ -669,29 +761,14 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
     for (std::string_view part : input.parts)
         lineCount += SourceChecker::LinesIn(part) - 1;
     checker.Reserve(lineCount);
-    const std::string file = ShowableInMessage(inputName);
-    const char* kind = opts.strict ? ": error: " : ": warning: ";
-    // The lines go out a batch at a time: standard error is unbuffered, and a write for every
-    // piece of every line cost rows with many findings more than generating them.
-    constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
-    std::string lines, message;
+    FindingLines lines(ShowableInMessage(inputName), opts.strict ? ": error: " : ": warning: ", err);
+    std::string message;
     // The message is written only here, straight from the finding's record into a buffer kept for
     // its room.
     auto writeLine = [&](std::int64_t line, std::int64_t column, const FindingRecord& finding) {
         message.clear();
         checker.AppendMessage(message, finding);
-        lines += file;
-        lines += ':';
-        lines += std::to_string(line);
-        lines += ':';
-        lines += std::to_string(column);
-        lines += kind;
-        AppendShowableMessage(lines, message);
-        lines += '\n';
-        if (lines.size() >= kBatchBytes) {
-            err.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-            lines.clear();
-        }
+        lines.Add(line, column, message);
     };
     std::size_t count = 0;
     int line = 0;
@@ -718,7 +795,7 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
                       static_cast<std::int64_t>(findings[next].Column), findings[next]);
         checker.ClearFindings();
     }
-    err.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    lines.Flush();
     if (opts.strict && count > 0) {
         Complain(err, std::to_string(count) + (count == 1 ? " finding" : " findings") +
                           " in the rows: nothing generated (--strict)");

@@ -298,6 +298,39 @@ TEST_F(PelmoraGen, ManyFindingsComeOutWholeAndInOrder) {
     EXPECT_TRUE(r.err == expected) << r.err.size() << " bytes, " << expected.size() << " expected";
 }
 
+// Findings whose messages differ in a few bytes only, coming again and again in turn, and
+// messages longer than any other: each line names its own value, however the lines before it
+// were made.
+TEST_F(PelmoraGen, RepeatedFindingsEachNameTheirOwnValue) {
+    const std::string same(30, 'x');
+    const std::string longValue(300, 'y');
+    struct Case {
+        std::string name;
+        std::vector<std::string> notations; // taken in turn, row after row
+    };
+    const Case cases[] = {
+        {"differing in one byte far from either end", {same + "A" + same, same + "B" + same}},
+        {"differing in length only", {same, same + "x", same + "xx"}},
+        {"longer than a message is kept", {longValue + "1", longValue + "2", "tiny"}},
+        {"Japanese, differing in one character", {"型名一", "型名二", "型名一"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rows, expected;
+        for (int i = 1; i <= 200; ++i) {
+            const std::string item = "item" + std::to_string(i);
+            const std::string& notation = c.notations[static_cast<std::size_t>(i) % c.notations.size()];
+            rows += item + "\tB\t" + notation + "\r\n";
+            expected += "standard input:" + std::to_string(i) + ":" + std::to_string(item.size() + 4) +
+                        ": warning: データ型「" + notation +
+                        "」は型の表にないため、型は「その他」になります\n";
+        }
+        const GenResult r = RunGen("--block constructor", rows);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.err == expected) << r.err.substr(0, 2000);
+    }
+}
+
 // A finding names the value as the rows have it; bytes a terminal would act on are shown escaped,
 // as in any complaint, and the Japanese around them as it is.
 TEST_F(PelmoraGen, FindingsShowTheValuesBytesEscaped) {
