@@ -581,6 +581,12 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
     };
     affixesFit_ = fits(settings.ParamPrefix, true) && fits(settings.ParamSuffix, false);
     paramIsItem_ = settings.ParamPrefix.empty() && settings.ParamSuffix.empty();
+    expectedCells_ = settings.DocStyle.size();
+    // CheckPlainRow takes rows whose item name and notation stand among the first cells, under
+    // names as written, where the parameter name of a plain item name that is no keyword needs no
+    // look of its own.
+    plainRows_ = !beans_ && itemPos_ < kWindowCells && typePos_ < kWindowCells &&
+                 (settings.ParamNameType == ParamNaming::FixedName || paramIsItem_ || affixesFit_);
     // The item names whose parameter name would be a keyword: with fitting affixes, the only ones
     // whose parameter name needs a look.
     const std::string_view prefix = settings.ParamPrefix, suffix = settings.ParamSuffix;
@@ -629,22 +635,49 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
     for (int row = 1; row < kTypeTableRows; ++row) {
         const std::string_view notation = settings.TypeTable[row].Notation;
         longest = std::max(longest, notation.size());
-        if (FindNotation(notation) != nullptr)
+        if (std::any_of(notations_.begin(), notations_.end(),
+                        [&](const KnownNotation& known) { return known.notation == notation; }))
             continue;
         const std::string_view type = builder.ResolveType(true, notation);
         types_.push_back(type);
         notations_.push_back(
             {notation, type, type == placeholderType_, static_cast<std::uint8_t>(types_.size() - 1)});
+    }
+    // A notation that stands in its home slot is found in one look, the same for every notation:
+    // a probe whose length varies from notation to notation is often guessed wrong. The slots are
+    // chosen by a factor tried until every notation has one of its own (a few tries for twenty
+    // notations in 128 slots); should none be found, notations share and are probed for.
+    std::vector<std::uint32_t> hashes;
+    for (const KnownNotation& known : notations_) {
+        const std::string_view notation = known.notation;
+        if (!notation.empty() && notation.size() <= kWordsMax)
+            hashes.push_back(WordsHash(ReadWords(notation), notation.size()));
+    }
+    std::uint64_t factor = 0x9E3779B97F4A7C15ULL;
+    for (int attempt = 0; attempt < 1000; ++attempt, factor += 0x6A09E667F3BCC90AULL) {
+        notationFactor_ = factor | 1;
+        std::array<bool, kNotationSlots> taken{};
+        bool apart = true;
+        for (const std::uint32_t h : hashes) {
+            bool& slot = taken[NotationHome(h)];
+            apart = apart && !slot;
+            slot = true;
+        }
+        if (apart)
+            break;
+    }
+    for (std::size_t i = 0; i < notations_.size(); ++i) {
+        const std::string_view notation = notations_[i].notation;
         if (notation.empty() || notation.size() > kWordsMax) {
-            otherNotations_.push_back(notations_.size() - 1);
+            otherNotations_.push_back(i);
             continue;
         }
         const Words w = ReadWords(notation);
-        std::size_t slot = WordsHash(w, notation.size()) % kNotationSlots;
+        std::size_t slot = NotationHome(WordsHash(w, notation.size()));
         while (notationSlots_[slot].index >= 0)
             slot = (slot + 1) % kNotationSlots;
         notationSlots_[slot] = {w.lo, w.hi, static_cast<std::uint32_t>(notation.size()),
-                                static_cast<std::int32_t>(notations_.size() - 1)};
+                                static_cast<std::int32_t>(i)};
     }
     // Every notation the table lacks gets the same type: that of one longer than any in it.
     unknownType_ = builder.ResolveType(true, std::string(longest + 1, 'x'));
@@ -656,7 +689,7 @@ SourceChecker::FindNotation(std::string_view notation, const char* end) const {
     const std::size_t n = notation.size();
     if (n >= 1 && n <= kWordsMax) {
         const Words w = ReadWords(notation.data(), n, end != nullptr ? end : notation.data() + n);
-        for (std::size_t slot = WordsHash(w, n) % kNotationSlots; notationSlots_[slot].index >= 0;
+        for (std::size_t slot = NotationHome(WordsHash(w, n)); notationSlots_[slot].index >= 0;
              slot = (slot + 1) % kNotationSlots) {
             const NotationSlot& known = notationSlots_[slot];
             if (known.lo == w.lo && known.hi == w.hi && known.size == n)
@@ -742,12 +775,17 @@ template <bool Ahead> void SourceChecker::AddRows(std::string_view part) {
         if (line_ % kMarkEvery == 0)
             marks_.push_back(data + pos);
         ++line_;
-        if (end > 0) {
+        if constexpr (Ahead) {
+            if (end > 0) {
+                PendingRow& row = NextPending<Ahead>(std::string_view(data + pos, end), left >= 64);
+                CellsOf(row.fields, data + pos, lineSeparators, end);
+                Prefetch<Ahead>(row);
+            }
+        } else if (end > 0 && !(plainRows_ && CheckPlainRow(data + pos, lineSeparators, end, left >= 64))) {
             PendingRow& row = NextPending<Ahead>(std::string_view(data + pos, end), left >= 64);
             CellsOf(row.fields, data + pos, lineSeparators, end);
             Prefetch<Ahead>(row);
-            if constexpr (!Ahead)
-                CheckRow(row);
+            CheckRow(row);
         }
         const std::size_t at = pos + end;
         if (at >= size)
@@ -996,6 +1034,86 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
     return record;
 }
 
+// Most rows are short, hold a plain name and a notation of a few bytes: such a row is checked
+// here from its separators' bits, its cells and their words in registers, where CheckRow would
+// have them stored into a row's cells and read back, and looked at again for what does not apply.
+// It gives what CheckRow gives, for the rows it takes; for any other it does nothing and says no,
+// before anything is reported or entered in a table.
+[[gnu::always_inline]] inline bool SourceChecker::CheckPlainRow(const char* line, std::uint64_t separators,
+                                                                std::size_t size, bool windowed) {
+    using Kind = FindingRecord::Kind;
+    // The cells as CellsOf finds them.
+    const std::uint64_t inLine = (std::uint64_t{1} << size) - 1;
+    const std::uint64_t stops = (separators & inLine) | (std::uint64_t{1} << size);
+    const std::uint64_t afterStop = (stops << 1) | 1;
+    std::uint64_t starts = afterStop & ~stops & inLine;
+    std::uint64_t ends = stops & ~afterStop;
+    const std::size_t count = CountBits(starts);
+    if (count <= itemPos_ || count <= typePos_)
+        return false; // no item name or no notation: a row CheckRow has more to say about
+    // Each role's cell from the bits, in registers: the few cells before it passed over.
+    const std::uint64_t lineEnd = std::uint64_t{1} << size;
+    auto cell = [&](std::size_t index) {
+        std::uint64_t first = starts, last = ends;
+        for (std::size_t i = 0; i < index; ++i) {
+            first &= first - 1;
+            last &= last - 1;
+        }
+        const auto at = static_cast<std::size_t>(std::countr_zero(first | lineEnd));
+        return std::pair<std::size_t, std::size_t>(
+            at, static_cast<std::size_t>(std::countr_zero(last | lineEnd)) - at);
+    };
+    const auto [itemByte, itemSize] = cell(roleCells_[0]);
+    const auto [typeByte, typeSize] = cell(roleCells_[1]);
+    const std::string_view itemName(line + itemByte, itemSize);
+    const std::string_view notation(line + typeByte, typeSize);
+    const std::size_t n = itemSize;
+    // Names of Java's characters that cannot be a keyword nor give one of Object's methods; the
+    // others are told about in CheckRow. A name cell is never empty.
+    if (n > kWordsMax || ((objectItemSizes_ >> n) & 1) != 0 || typeSize > kWordsMax)
+        return false;
+    const Words w = ReadWords(itemName.data(), n, readEnd_);
+    const std::uint32_t hash = hash_ == nullptr ? WordsHash(w, n) : Hash(itemName);
+    if (!PlainWords(w, n, itemName) || (itemName[0] >= '0' && itemName[0] <= '9') || MaySpecial(hash))
+        return false;
+    const KnownNotation* const known = FindNotation(notation, readEnd_);
+    const bool descFound = descPos_ < count;
+    const auto [descByte, descSize] = cell(roleCells_[2]);
+    const std::string_view desc(line + descByte, descSize);
+    const bool commentEnd = descFound && HoldsCommentEnd(desc, readEnd_);
+
+    // In the order CheckRow reports them.
+    rowNumber_ = line_;
+    rowText_ = std::string_view(line, size);
+    rowWindow_ = windowed ? line : nullptr;
+    const std::size_t firstFinding = records_.size();
+    if (count != expectedCells_) {
+        FindingRecord& r = Report(Kind::FieldCount, 0);
+        r.number = static_cast<std::uint32_t>(count);
+        r.itemFound = true;
+    }
+    if (known == nullptr || known->placeholder)
+        Report(known == nullptr ? Kind::UnknownType : Kind::EmptyJavaType, typeByte, notation).type =
+            known != nullptr ? known->typeIndex : kUnknownType;
+    const auto [memberLine, newMember] = members_.Insert(
+        hash, rowNumber_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
+    if (!newMember)
+        Report(Kind::MemberRepeated, itemByte, itemName).number = static_cast<std::uint32_t>(memberLine);
+    if (commentEnd)
+        Report(Kind::CommentEnd, descByte, desc);
+    if (records_.size() > firstFinding + 1) [[unlikely]]
+        SortRowFindings(firstFinding);
+    return true;
+}
+
+void SourceChecker::SortRowFindings(std::size_t firstFinding) {
+    // In column order, the order of finding kept among equals; a row has few findings.
+    const std::size_t findings = records_.size();
+    for (std::size_t i = firstFinding + 1; i < findings; ++i)
+        for (std::size_t j = i; j > firstFinding && records_[j].Column < records_[j - 1].Column; --j)
+            std::swap(records_[j], records_[j - 1]);
+}
+
 [[gnu::always_inline]] inline void SourceChecker::CheckRow(const PendingRow& row) {
     using Kind = FindingRecord::Kind;
     const std::string_view rawLine = row.line;
@@ -1130,11 +1248,8 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
     if (fields.Desc().found && HoldsCommentEnd(fields.Desc().text, readEnd_))
         Report(Kind::CommentEnd, fields.Desc().offset, fields.Desc().text);
 
-    // In column order, the order of finding kept among equals; a row has few findings.
-    const std::size_t findings = records_.size();
-    for (std::size_t i = firstFinding + 1; i < findings; ++i)
-        for (std::size_t j = i; j > firstFinding && records_[j].Column < records_[j - 1].Column; --j)
-            std::swap(records_[j], records_[j - 1]);
+    if (records_.size() > firstFinding + 1)
+        SortRowFindings(firstFinding);
 }
 
 // Why `name`, the item name or a name made from it (`parameterName` says which), cannot be a Java

@@ -163,7 +163,9 @@ class SourceChecker {
         int firstLine = 0;
     };
     static constexpr int kMarkEvery = 16;
-    static constexpr std::size_t kNotationSlots = 64; // the type table has 20 rows
+    static constexpr int kNotationBits = 7;
+    static constexpr std::size_t kNotationSlots = std::size_t{1}
+                                                  << kNotationBits; // the type table has 20 rows
     // A notation of the type table as its bytes read as two words (see the name scan), for a
     // look-up that compares two words instead of strings. Notations of other sizes are compared
     // as strings.
@@ -204,6 +206,10 @@ class SourceChecker {
     template <bool Ahead> void Prefetch(PendingRow& row);
     void CheckOldest();
     void CheckRow(const PendingRow& row);
+    // A line of `size` (< 64) bytes at `line`, from its separators' bits; false, having done
+    // nothing, where the row needs CheckRow.
+    bool CheckPlainRow(const char* line, std::uint64_t separators, std::size_t size, bool windowed);
+    void SortRowFindings(std::size_t firstFinding);
     // A line of 64 bytes or more from `start`, which the window does not hold; where the next starts.
     std::size_t AddLongLine(std::string_view part, std::size_t start);
     // The cells of a line of `size` (< 64) bytes at `line`, from its separators' bits: the count
@@ -248,6 +254,8 @@ class SourceChecker {
     bool placeholderTold_ = false;
     bool affixesFit_ = true;                     // prefix and suffix keep a Java name a Java name
     bool paramIsItem_ = false;                   // no prefix, no suffix: the parameter name is the item's
+    bool plainRows_ = false;                     // CheckPlainRow may take rows
+    std::size_t expectedCells_ = 0;              // the column order's size
     std::vector<std::string_view> keywordItems_; // item names that the affixes make a keyword of
     std::uint64_t keywordItemSizes_ = 0;         // their sizes, as bits
     // The hashes of keywords and of keywordItems_, as bits: a name whose bit is clear is neither,
@@ -256,6 +264,10 @@ class SourceChecker {
     std::uint64_t objectItemSizes_ = 0;    // sizes of item names whose get method may be Object's
     std::vector<KnownNotation> notations_; // the type table's, first row of each
     std::array<NotationSlot, kNotationSlots> notationSlots_{};
+    std::uint64_t notationFactor_ = 1; // odd; spreads the notations' hashes over the slots
+    std::size_t NotationHome(std::uint32_t hash) const {
+        return static_cast<std::size_t>((hash * notationFactor_) >> (64 - kNotationBits));
+    }
     std::vector<std::size_t> otherNotations_; // indexes into notations_ of those not in the slots
     std::string_view placeholderType_;        // what a row gets without a data-type column
     std::string_view unknownType_;            // what a notation the table lacks gets

@@ -381,6 +381,50 @@ TEST(CheckSource, LinesAndColumnsWhereEditorsJump) {
     });
 }
 
+// A row's findings come in column order, those of one column in the order of their kinds, in
+// whichever order the columns stand: the row of every kind that a plain name can have, after a
+// row of the same name, under every order of the three roles, with an ignored column or not.
+TEST(CheckSource, FindingsOfOneRowInColumnOrderWhateverTheOrderOfTheColumns) {
+    const std::string roles[] = {"項目名", "説明", "データ型"};
+    std::vector<std::size_t> order = {0, 1, 2};
+    do {
+        for (const bool extraCell : {false, true}) {
+            GenerationSettings s = DefaultSettings();
+            s.DocStyle.clear();
+            std::string first, again;
+            for (const std::size_t role : order) {
+                s.DocStyle.push_back(Sjis(roles[role]));
+                first += std::string(first.empty() ? "" : "\t") + (role == 0   ? "item"
+                                                                   : role == 1 ? "A"
+                                                                               : "int");
+                again += std::string(again.empty() ? "" : "\t") + (role == 0   ? "item"
+                                                                   : role == 1 ? "d*/"
+                                                                               : "string");
+            }
+            if (extraCell)
+                again += "\textra";
+            SCOPED_TRACE(Utf8(s.DocStyle[0]) + " " + Utf8(s.DocStyle[1]) + " " + Utf8(s.DocStyle[2]) +
+                         (extraCell ? " and an extra cell" : ""));
+            auto column = [&again](const std::string& cell) {
+                return static_cast<int>(again.find(cell)) + 1;
+            };
+            // As the row's findings are made, then in column order, equal columns kept in that order.
+            std::vector<Expected> expected;
+            if (extraCell)
+                expected.push_back({2, 1, "この行の空でない列は4つですが、列の並び順は3列です"});
+            expected.push_back(
+                {2, column("string"), "データ型「string」は型の表にないため、型は「その他」になります"});
+            expected.push_back(
+                {2, column("item"), "項目名「item」は1行目と同じです（メンバ名が重複します）"});
+            expected.push_back(
+                {2, column("d*/"), "説明「d*/」に「*/」があります（コメントには「*&#47;」と書かれます）"});
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const Expected& a, const Expected& b) { return a.column < b.column; });
+            EXPECT_EQ(Describe(CheckSource(s, first + "\r\n" + again)), Describe(expected));
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 std::string CountMessage(std::size_t cells) {
     return "この行の空でない列は" + std::to_string(cells) + "つですが、列の並び順は3列です" +
            (cells < 3 ? "（空の列は詰めて読まれるため、後ろの列がずれます）" : "");
