@@ -7,8 +7,11 @@
 #
 # The user and system CPU seconds are printed apart: the system's include the kernel's copy of the
 # output into the page cache, which a consumer on a pipe does not pay. Each line gives the share of
-# the engine's throughput for user and system time together and for user time alone; the runs of a
-# million rows are measured again writing to /dev/null, where the kernel copies nothing.
+# the engine's throughput for user and system time together, for user time alone, and per second
+# of wall-clock time: the checks may run on a second core beside the generation, and the engine's
+# figure is of one thread, so per elapsed second they compare as a user feels them. The runs of a
+# million rows are measured again writing to /dev/null, where the kernel copies nothing, and once
+# more there with --one-thread, the checks made first.
 #
 #   bench/cli_memory.sh [BUILD_DIR]      (default build/bench; build it with the bench preset)
 set -euo pipefail
@@ -62,21 +65,27 @@ measure() { # label input args... (an input "-" FILE reads FILE through standard
   else
     /usr/bin/time -v -o "$work/time" "$gen" "$@" "$input" > "$out" 2> "$work/err"
   fi
-  local in_bytes out_bytes rss_kb user sys findings
+  local in_bytes out_bytes rss_kb user sys wall findings
   in_bytes=$(stat -c %s "$input")
   out_bytes=$(stat -c %s "$work/out")
   findings=$(wc -l < "$work/err")
   rss_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
   user=$(awk -F': ' '/User time/ {print $2}' "$work/time")
   sys=$(awk -F': ' '/System time/ {print $2}' "$work/time")
+  # The wall-clock time as [h:]m:ss.ss, in seconds.
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); t = 0
+    for (k = 1; k <= n; k++) t = t * 60 + p[k]; print t }' "$work/time")
   awk -v l="$label" -v i="$in_bytes" -v o="$out_bytes" -v r="$rss_kb" -v u="$user" -v s="$sys" \
-      -v f="$findings" -v e="$engine" 'BEGIN {
+      -v w="$wall" -v f="$findings" -v e="$engine" 'BEGIN {
     cpu = u + s; if (cpu < 0.01) cpu = 0.01
     rate = o / cpu / 1e9
-    printf "%-34s in %6.1f MB  out %6.1f MB  peak %6.1f MB  peak-in %6.1f MB  findings %7d  cpu %5.2f+%4.2f s  %6.3f GB/cpu_s",
-      l, i / 1e6, o / 1e6, r * 1024 / 1e6, (r * 1024 - i) / 1e6, f, u, s, rate
+    elapsed = w < 0.01 ? 0.01 : w
+    printf "%-34s in %6.1f MB  out %6.1f MB  peak %6.1f MB  peak-in %6.1f MB  findings %7d  cpu %5.2f+%4.2f s  %6.3f GB/cpu_s  wall %5.2f s",
+      l, i / 1e6, o / 1e6, r * 1024 / 1e6, (r * 1024 - i) / 1e6, f, u, s, rate, w
     user = u < 0.01 ? 0.01 : u
-    if (e > 0) printf "  %4.2f of the engine (user time alone %4.2f)", rate / e, o / user / 1e9 / e
+    if (e > 0)
+      printf "  %4.2f of the engine (user time alone %4.2f, wall clock %4.2f)", rate / e, o / user / 1e9 / e,
+        o / elapsed / 1e9 / e
     printf "\n"
   }'
 }
@@ -96,6 +105,7 @@ for rows in 1000 10000 100000 1000000; do
     measure "$rows rows, --block $block" "$work/rows.tsv" --block "$block"
     if [ "$rows" = 1000000 ] && [ "$block" = all ]; then
       OUT=/dev/null measure "$rows rows, --block all, /dev/null" "$work/rows.tsv" --block all
+      OUT=/dev/null measure "$rows rows, all, /dev/null, one thread" "$work/rows.tsv" --block all --one-thread
     fi
   done
   iconv -f UTF-8 -t CP932 "$work/rows.tsv" > "$work/rows.cp932.tsv"
@@ -105,6 +115,7 @@ done
 make_rows 1000000 "$work/rows.tsv" clean
 measure "1000000 clean rows, --block all" "$work/rows.tsv" --block all
 OUT=/dev/null measure "1000000 clean rows, all, /dev/null" "$work/rows.tsv" --block all
+OUT=/dev/null measure "1000000 clean, /dev/null, one thread" "$work/rows.tsv" --block all --one-thread
 
 # About 100 MB of rows: 2,400,000 rows of the mix.
 make_rows 2400000 "$work/rows.tsv"

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -19,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "ClassGenerator.h"
@@ -105,9 +108,11 @@ Options:
   --line-ends crlf|lf      line ends of the output (default crlf)
   --strict                 make every finding of the checks (below) an error:
                            status 1 and nothing on standard output
+  --one-thread             check the rows before generating, never beside it
+                           on a second thread (see below)
   --help                   show this help and exit
 
-Before generating, the rows are checked, and what would not compile or would
+The rows are checked, and what would not compile or would
 not be what the sheet meant is written to standard error, one line each, as
 compilers write warnings so that editors jump to the row:
   FILE:LINE:COLUMN: warning: message
@@ -122,6 +127,13 @@ java.lang.Object's (getClass), a type that fell to "その他" or "[データ型
 a row with more or fewer non-empty cells than the column order, a line longer
 than 4096 bytes, or a description holding "*/" (written "*&#47;" in the
 comments). The source is still generated, unless --strict is given.
+
+Without --strict, the rows are checked on a second thread while the source is
+generated, when the memory allowed (the input's size and 64 MB) holds both; the
+findings and the source each come out in their own order. Where standard output
+and standard error go to the same place (a terminal, one file, one pipe), the
+rows are checked first, so that the findings come before the source, as with
+--one-thread.
 
 NAME, P and TEXT are read as UTF-8 whatever --encoding says. NAME and P must be
 valid Java names (identifiers, not keywords; P dotted), and TEXT one line
@@ -233,6 +245,7 @@ struct Options {
     bool listSheets = false;            // --list-sheets
     bool printRows = false;             // --print-rows
     bool strict = false;                // --strict
+    bool oneThread = false;             // --one-thread
 };
 
 struct UsageError {
@@ -291,6 +304,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
             o.help = true;
         } else if (arg == "--strict") {
             o.strict = true;
+        } else if (arg == "--one-thread") {
+            o.oneThread = true;
         } else if (auto v = TakeValue(arg, "--encoding", i, args)) {
             if (*v == "utf-8" || *v == "utf8" || *v == "UTF-8")
                 o.cp932 = false;
@@ -405,11 +420,51 @@ struct Input {
     // For rows read in UTF-8, each part's UTF-8 size when its code page 932 form turns back into
     // the bytes read, which is nearly always; kSizeUnknown when it does not.
     std::vector<std::size_t> utf8Sizes;
-    std::vector<std::string> owned;   // rows read from a sheet
+    std::vector<std::string> owned; // rows read from a sheet
+    // Rows read in UTF-8 whose code page 932 form fits the budget (kApartBytes): that form, which
+    // `parts` then view, kept apart, and the rows as read, part by part, left as they are.
+    LargeBuffer apart;
+    std::vector<std::string_view> utf8Rows;
+    std::size_t apartLines = 0;       // the lines of the rows kept so, as the checks count them
     std::optional<SheetOrigin> sheet; // the rows were read from a sheet
 };
 
 constexpr std::size_t kSizeUnknown = static_cast<std::size_t>(-1);
+
+// The most memory the code page 932 form of rows read in UTF-8 may take beside them, counting the
+// checks' table of names (a dozen bytes a line): within it, the rows as read are kept for
+// generating from, instead of being made again from that form, and the checks may read that form
+// while the source is generated. Past it, that form is put in place of the rows as read, and the
+// rows are made UTF-8 again for generating (the input's size plus 64 MB is the most the command
+// may hold).
+constexpr std::size_t kApartBytes = std::size_t{44} << 20;
+constexpr std::size_t kApartBytesPerLine = 12;
+
+// The most memory the command may hold beyond the input, and what it holds whatever the input (the
+// program, its libraries, the first large page of each buffer, pieces of output), as measured: the
+// difference is what the checks and the generation may hold at once when they run side by side.
+constexpr std::size_t kBeyondInputBytes = std::size_t{64} << 20;
+constexpr std::size_t kHeldAnywayBytes = std::size_t{22} << 20;
+
+// The notes of the rows (RowIndex) that the first block's run keeps for the later blocks', a
+// dozen bytes a row: within this, for the first parts of a large input only.
+constexpr std::size_t kRowIndexBudget = std::size_t{16} << 20;
+
+// Whether the checks can run beside the generation of all blocks from rows read in UTF-8: the code
+// page 932 form kept apart, the checks' table of names (a dozen bytes a line) and every note the
+// generation would keep without them (room for a row every 32 bytes of a part, a dozen bytes each)
+// all fit in the memory allowed. Giving up notes for it was tried: on a million rows it cost a
+// sixth more CPU time, and on a machine whose other core was busy it finished no sooner.
+bool ChecksFitBesideGeneration(const Input& input) {
+    if (input.utf8Rows.empty())
+        return false;
+    std::size_t utf8Bytes = 0;
+    for (std::string_view part : input.utf8Rows)
+        utf8Bytes += part.size();
+    const std::size_t notes = std::min(kRowIndexBudget, utf8Bytes / 32 * 12 + (std::size_t{1} << 20));
+    return kHeldAnywayBytes + input.apart.Size() + kApartBytesPerLine * input.apartLines + notes <=
+           kBeyondInputBytes;
+}
 
 // Parts of about this size: the checks and the generator take the rows a part at a time, and a
 // part's conversion stays in the cache.
@@ -867,6 +922,59 @@ int RunWhole(const Options& opts, const GenerationSettings& settings, const Inpu
     return kExitOk;
 }
 
+// The checks and their report on a second thread while this one generates: standard error's
+// lines come out in the order they would without it, standard output's too, each on its own
+// stream. Nothing either thread reads is written while both run. The thread is joined before
+// anything else goes to standard error, and on every way out of the run; what it throws is thrown
+// again by Finish.
+class ReportAside {
+  public:
+    ReportAside(const Options& opts, const GenerationSettings& settings, const Input& input,
+                const std::string& inputName, std::ostream& out, std::ostream& err)
+        : err_(err), tie_(err.tie()) {
+        // A stream tied to standard output flushes it before each write: that would be this
+        // thread's stream written from the other.
+        if (tie_ == &out)
+            err.tie(nullptr);
+        try {
+            thread_ = std::thread([this, &opts, &settings, &input, &inputName] {
+                try {
+                    ReportFindings(opts, settings, input, inputName, err_);
+                } catch (...) {
+                    error_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the report is made here, first, as without one.
+            err.tie(tie_);
+            ReportFindings(opts, settings, input, inputName, err);
+        }
+    }
+    ReportAside(const ReportAside&) = delete;
+    ReportAside& operator=(const ReportAside&) = delete;
+    ~ReportAside() { Join(); }
+
+    // Waits for the report; throws what the checks threw (memory running out).
+    void Finish() {
+        Join();
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+  private:
+    void Join() {
+        if (thread_.joinable()) {
+            thread_.join();
+            err_.tie(tie_);
+        }
+    }
+
+    std::ostream& err_;
+    std::ostream* tie_;
+    std::thread thread_;
+    std::exception_ptr error_;
+};
+
 // The rows' UTF-8 form, for generating every block from, made in the buffer that holds their code
 // page 932 form instead of in memory taken anew (which the system fills with zeros first, a good
 // part of the time of all three blocks). UTF-8 is never shorter than code page 932, so converted
@@ -916,15 +1024,16 @@ void Utf8InPlace(Input& input, std::vector<std::string_view>& utf8Parts, std::ve
 
 } // namespace
 
-int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, int inFd) {
+int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err, int inFd,
+        Overlap overlap) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
-    return Run(args, in, out, err, inFd);
+    return Run(args, in, out, err, inFd, overlap);
 }
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-        int inFd) {
+        int inFd, Overlap overlap) {
     Options opts;
     try {
         opts = ParseArgs(args);
@@ -1025,31 +1134,67 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             char* const buffer = input.text.Data();
             LargeBuffer sjis;     // one part's conversion, its room kept from part to part
             std::size_t kept = 0; // the code page 932 bytes put back at the buffer's start so far
+            // The code page 932 form is kept beside the rows as read while it fits the budget (see
+            // kApartBytes), in room taken once so that it never moves.
+            bool apart = !opts.printRows && !rows.empty();
+            std::size_t& apartLines = input.apartLines;
+            if (apart)
+                input.apart.Room(std::min(rows.size(), kApartBytes) + 64);
+            const std::size_t apartRoom = input.apart.Free();
             for (std::size_t start = 0; start < rows.size();) {
                 const std::size_t end = PartEnd(rows, start);
                 const std::string_view part = rows.substr(start, end - start);
                 cp932::ConversionError ce;
                 bool sameBack = false;
-                char* const room = sjis.Room(part.size() + 16);
+                const bool toApart = apart && input.apart.Size() + part.size() + 16 + 64 <= apartRoom;
+                char* const room =
+                    toApart ? input.apart.Data() + input.apart.Size() : sjis.Room(part.size() + 16);
                 const std::size_t n = cp932::FromUtf8Into(part, room, nullptr, 1, &sameBack);
                 if (n == cp932::kNotConverted) {
                     // The lines before this part are counted only now, for the complaint; the rows
                     // kept have the line breaks of the text read, whichever form they are kept in.
-                    const std::size_t linesBefore =
-                        CountLines(opts.printRows ? rows.substr(0, start) : std::string_view(buffer, kept));
+                    std::size_t linesBefore = 0;
+                    if (opts.printRows)
+                        linesBefore = CountLines(rows.substr(0, start));
+                    for (std::string_view before :
+                         opts.printRows ? std::vector<std::string_view>{} : input.parts)
+                        linesBefore += CountLines(before);
                     cp932::FromUtf8Into(part, room, &ce, linesBefore + 1);
                     Complain(err, inputName + ": " + ce.message);
                     return kExitInput;
                 }
                 if (opts.printRows) {
                     input.parts.push_back(part);
-                } else {
-                    // Behind the part's own bytes: `kept` never passes `start + bom`.
-                    std::memcpy(buffer + kept, room, n);
-                    input.parts.emplace_back(buffer + kept, n);
-                    input.utf8Sizes.push_back(sameBack ? part.size() : kSizeUnknown);
-                    kept += n;
+                    start = end;
+                    continue;
                 }
+                input.utf8Sizes.push_back(sameBack ? part.size() : kSizeUnknown);
+                if (apart) {
+                    apartLines += SourceChecker::LinesIn(part) - 1;
+                    apart = toApart && sameBack &&
+                            input.apart.Size() + n + kApartBytesPerLine * apartLines <= kApartBytes;
+                    if (apart) {
+                        input.apart.Commit(n);
+                        input.parts.emplace_back(room, n);
+                        input.utf8Rows.push_back(part);
+                        start = end;
+                        continue;
+                    }
+                    // Past the budget: the parts kept apart so far go to the buffer's start, each
+                    // behind its own bytes as read, and the rest follows them there.
+                    for (std::string_view& before : input.parts) {
+                        std::memcpy(buffer + kept, before.data(), before.size());
+                        before = std::string_view(buffer + kept, before.size());
+                        kept += before.size();
+                    }
+                    input.utf8Rows.clear();
+                }
+                // Behind the part's own bytes: `kept` never passes `start + bom`.
+                std::memcpy(buffer + kept, room, n);
+                input.parts.emplace_back(buffer + kept, n);
+                kept += n;
+                if (input.apart.Data() != nullptr)
+                    input.apart.Reset(); // after the copy: `room` may be in it
                 start = end;
             }
             if (opts.printRows)
@@ -1057,13 +1202,33 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         }
     }
 
-    if (const int status = ReportFindings(opts, settings, input, inputName, err); status != kContinue)
-        return status;
-
     // A class, a file in a folder, or settings texts that are not all code page 932 (a settings
     // file is read as it is): the text is made whole before anything is written, so that a failure
     // writes nothing.
-    if (opts.classInfo || opts.outDir || !SettingsTextsConvert(settings))
+    const bool whole = opts.classInfo || opts.outDir || !SettingsTextsConvert(settings);
+    // The checks go first unless they can run beside the generation: without --strict (under
+    // which a finding means nothing is generated), when the source is written as it is generated,
+    // and when the generation writes nothing that the checks read. For all blocks in UTF-8 it
+    // makes the rows UTF-8 again in place unless the rows as read were kept, and then the memory
+    // must hold the checks beside it.
+    const bool utf8Once = !opts.cp932 && opts.block == Block::All;
+    const bool aside = overlap == Overlap::Allowed && !opts.oneThread && !opts.strict && !whole &&
+                       &out != &err && (!utf8Once || ChecksFitBesideGeneration(input));
+    std::optional<ReportAside> report;
+    if (aside) {
+        report.emplace(opts, settings, input, inputName, out, err);
+    } else if (const int status = ReportFindings(opts, settings, input, inputName, err);
+               status != kContinue) {
+        return status;
+    }
+    // Whatever ends the run, the report is whole before a complaint follows it.
+    auto complain = [&](std::string_view message) {
+        if (report)
+            report->Finish();
+        Complain(err, message);
+    };
+
+    if (whole)
         return RunWhole(opts, settings, input, out, err);
 
     std::vector<BlockKind> blocks;
@@ -1089,11 +1254,13 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     // is converted, so the rows are never held twice. A part that does not convert (the checks
     // found the rows code page 932, so none is expected) is refused when its turn comes, as before
     // anything was written.
-    const bool utf8Once = !opts.cp932 && blocks.size() > 1;
     LargeBuffer utf8Text;
     std::vector<std::string_view> utf8Parts;
     std::vector<bool> notConverted(input.parts.size(), false);
-    if (utf8Once && input.utf8Sizes.size() == input.parts.size()) {
+    if (utf8Once && !input.utf8Rows.empty()) {
+        // Every part's code page 932 form turns back into the bytes read.
+        utf8Parts = input.utf8Rows;
+    } else if (utf8Once && input.utf8Sizes.size() == input.parts.size()) {
         Utf8InPlace(input, utf8Parts, notConverted);
     } else if (utf8Once) {
         // Rows from a sheet: each part is a text of its own, let go once converted.
@@ -1137,9 +1304,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return written = static_cast<bool>(out);
     };
     // The first block's run notes where each part's rows are, and the later blocks' runs read that
-    // instead of the rows, within a budget: a dozen bytes a row, for the first parts of a large
-    // input only.
-    constexpr std::size_t kRowIndexBudget = std::size_t{16} << 20;
+    // instead of the rows, within a budget.
     // The notes of all parts in one piece of memory backed by large pages: notes in memory of their
     // own took a page fault every 340 rows. Past the budget and a part's notes more (which the
     // last part noted may take), they come from the heap.
@@ -1168,6 +1333,8 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                 r = GenerateBlockUtf8(compiled, utf8Parts[i], block, buffer, kPartBytes, sink, index);
                 if (filling)
                     indexBytes += index->Bytes();
+            } else if (!utf8Once && !input.utf8Rows.empty()) {
+                r = GenerateBlockUtf8(compiled, input.utf8Rows[i], block, buffer, kPartBytes, sink);
             } else if (!utf8Once) {
                 char* const room = utf8Part.Room(cp932::Utf8Room(part.size()));
                 const std::size_t n = cp932::ToUtf8Into(part, room);
@@ -1176,12 +1343,12 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                                           sink);
             }
             if (r == StreamResult::OutOfMemory) {
-                Complain(err, "out of memory: the generated source is incomplete");
+                complain("out of memory: the generated source is incomplete");
                 return kExitInput;
             }
             if (r == StreamResult::NotConverted) {
                 // Rows and settings texts were both found to be code page 932 before generating.
-                Complain(err, "generated text: not code page 932");
+                complain("generated text: not code page 932");
                 return kExitInput;
             }
             if (r == StreamResult::Stopped)
@@ -1192,9 +1359,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     out.flush();
     if (!written || !out) {
-        Complain(err, "cannot write standard output");
+        complain("cannot write standard output");
         return kExitInput;
     }
+    if (report)
+        report->Finish();
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -10,6 +11,23 @@
 #endif
 
 #include "CliApp.h"
+
+namespace {
+
+// Whether standard output and standard error end in the same place a reader sees (a terminal, a
+// file, a pipe), where findings written beside the source would come between its pieces. The null
+// device is the same place for both too, but nobody reads it.
+bool OutputsMeet() {
+    struct stat out {
+    }, err{};
+    if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0)
+        return true;
+    if (out.st_dev != err.st_dev || out.st_ino != err.st_ino)
+        return false;
+    return !S_ISCHR(out.st_mode) || ::isatty(STDOUT_FILENO) != 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
@@ -26,7 +44,9 @@ int main(int argc, char** argv) {
     // message and status 1, never in an abort.
     try {
         // Nothing has read std::cin, so its descriptor is where the shell left it.
-        return pelmora::cli::Run(argc, argv, std::cin, std::cout, std::cerr, STDIN_FILENO);
+        return pelmora::cli::Run(argc, argv, std::cin, std::cout, std::cerr, STDIN_FILENO,
+                                 OutputsMeet() ? pelmora::cli::Overlap::Forbidden
+                                               : pelmora::cli::Overlap::Allowed);
     } catch (const std::bad_alloc&) {
         std::cerr << "pelmora-gen: out of memory\n";
     } catch (const std::exception& e) {

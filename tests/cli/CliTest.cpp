@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,104 @@ TEST_F(PelmoraGen, LargeInputGivesTheSameSourceAsGeneratingWhole) {
     const GenResult cp932 = RunGen("--encoding cp932 --block getset", sjisRows);
     EXPECT_EQ(cp932.status, 0) << cp932.err;
     EXPECT_TRUE(cp932.out == whole.memGetSet) << cp932.out.size();
+}
+
+// Rows of a few parts with findings in every part: the checks beside the generation give the same
+// lines in the same order as the checks made first (--one-thread), and the source is the same. A
+// character whose code page 932 code reads back as another (〜 as ～) makes the rows' UTF-8 be made
+// again from that form: in no part, in the first, or only in the last, after the parts before it
+// were kept beside the rows as read.
+TEST_F(PelmoraGen, ChecksBesideTheGenerationGiveWhatChecksFirstGive) {
+    auto makeRows = [](int oneWayAt) {
+        std::string rows;
+        for (int i = 0; i < 100000; ++i) {
+            const std::string item = "item" + std::to_string(i);
+            if (i == oneWayAt)
+                rows += item + "\t波〜線\tString\r\n";
+            else if (i % 5 == 0)
+                rows += item + "\t説明\t数値\r\n"; // a notation missing from the type table
+            else if (i % 5 == 1)
+                rows += item + "\t説明\tString\t余り\r\n"; // a cell too many
+            else if (i % 997 == 2)
+                rows += "item7\t同じ名前\tint\r\n"; // repeats an earlier member name
+            else
+                rows += item + "\t説明\tString\r\n";
+        }
+        return rows;
+    };
+    struct Case {
+        std::string name;
+        int oneWayAt;
+    };
+    const Case cases[] = {{"every part comes back as read", -1},
+                          {"the first part does not", 3},
+                          {"only the last part does not", 99998}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rows = makeRows(c.oneWayAt);
+        WriteBytes("rows.tsv", rows);
+        const pelmora::GeneratedSource whole =
+            pelmora::GenerateSource(pelmora::DefaultSettings(), Sjis(rows));
+        const std::string all =
+            Utf8(pelmora::JoinBlocksForCopy({whole.memMember, whole.memConstructor, whole.memGetSet}));
+        for (const auto& [args, expected] : {std::pair<std::string, std::string>{"--block all", all},
+                                             {"--block getset", Utf8(whole.memGetSet)}}) {
+            SCOPED_TRACE(args);
+            const GenResult first = RunGen(args + " --one-thread rows.tsv");
+            const GenResult beside = RunGen(args + " rows.tsv");
+            EXPECT_EQ(first.status, 0);
+            EXPECT_EQ(beside.status, 0);
+            EXPECT_TRUE(first.out == expected) << first.out.size();
+            EXPECT_TRUE(beside.out == expected) << beside.out.size();
+            EXPECT_GT(first.err.size(), 1000000U);
+            EXPECT_TRUE(beside.err == first.err) << beside.err.size() << " bytes, " << first.err.size();
+        }
+    }
+}
+
+// Standard output failing part way while the checks run beside the generation: every finding
+// still comes out, in order, and only then the complaint.
+TEST_F(PelmoraGen, OutputFailingPartWayKeepsEveryFinding) {
+    // Takes this many bytes, then fails every write.
+    class FailingBuffer : public std::streambuf {
+      public:
+        explicit FailingBuffer(std::size_t room) : room_(room) {}
+
+      protected:
+        std::streamsize xsputn(const char*, std::streamsize n) override {
+            if (static_cast<std::size_t>(n) > room_)
+                return 0;
+            room_ -= static_cast<std::size_t>(n);
+            return n;
+        }
+        int_type overflow(int_type c) override {
+            return xsputn(nullptr, 1) == 1 ? traits_type::not_eof(c) : traits_type::eof();
+        }
+
+      private:
+        std::size_t room_;
+    };
+    std::string rows, findings;
+    for (int i = 1; i <= 30000; ++i) {
+        rows += "item" + std::to_string(i) + "\t説明\tnumber\r\n";
+        findings += "rows.tsv:" + std::to_string(i) + ":" + std::to_string(std::to_string(i).size() + 9) +
+                    ": warning: データ型「number」は型の表にないため、型は「その他」になります\n";
+    }
+    WriteBytes("rows.tsv", rows);
+    for (const std::size_t room : {std::size_t{0}, std::size_t{100000}, std::size_t{1000000}}) {
+        for (const std::string args : {"--block all", "--block member", "--block all --one-thread"}) {
+            SCOPED_TRACE(args + ", " + std::to_string(room) + " bytes taken");
+            FailingBuffer buffer(room);
+            std::ostream out(&buffer);
+            std::istringstream in;
+            std::ostringstream err;
+            std::vector<std::string> words = Words(args);
+            words.push_back("rows.tsv");
+            EXPECT_EQ(cli::Run(words, in, out, err), cli::kExitInput);
+            EXPECT_TRUE(err.str() == findings + "pelmora-gen: cannot write standard output\n")
+                << err.str().size();
+        }
+    }
 }
 
 // The rows' findings go to standard error as compilers write theirs, while the source is still
@@ -437,6 +537,31 @@ TEST_F(PelmoraGenProcess, ExitStatusAndStreams) {
         EXPECT_EQ(full.status, 1) << args;
         EXPECT_EQ(full.err, "pelmora-gen: cannot write standard output\n") << args;
     }
+}
+
+// Findings and source going to one place (a file, a pipe): the findings come first, all of them,
+// as if the rows were checked before generating. Going to two places, each keeps its own order;
+// a standard output that fails loses none of the findings.
+TEST_F(PelmoraGenProcess, FindingsBeforeTheSourceWhereBothStreamsMeet) {
+    std::string rows, findings;
+    for (int i = 1; i <= 20000; ++i) {
+        rows += "item" + std::to_string(i) + "\t説明\tnumber\r\n";
+        findings += "rows.tsv:" + std::to_string(i) + ":" + std::to_string(std::to_string(i).size() + 9) +
+                    ": warning: データ型「number」は型の表にないため、型は「その他」になります\n";
+    }
+    WriteBytes("rows.tsv", rows);
+    const CommandResult apart = Run(exe_ + " rows.tsv");
+    ASSERT_EQ(apart.status, 0);
+    EXPECT_TRUE(apart.err == findings) << apart.err.size();
+    for (const std::string redirect : {" >both.txt 2>&1", " 2>&1 | cat >both.txt"}) {
+        SCOPED_TRACE(redirect);
+        const CommandResult both = Run("(" + exe_ + " rows.tsv" + redirect + ")");
+        EXPECT_EQ(both.status, 0);
+        EXPECT_TRUE(ReadBytes("both.txt") == findings + apart.out) << ReadBytes("both.txt").size();
+    }
+    const CommandResult full = Run("(" + exe_ + " rows.tsv >/dev/full)");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_TRUE(full.err == findings + "pelmora-gen: cannot write standard output\n") << full.err.size();
 }
 
 } // namespace
