@@ -186,7 +186,11 @@ bool IsPlainJavaName(std::string_view name) {
 constexpr std::size_t kWordsMax = 16;
 struct Words {
     std::uint64_t lo = 0, hi = 0;
+#if defined(__SSE2__)
+    __m128i v; // both words at once, for the tests of every byte
+#endif
 };
+#if !defined(__SSE2__)
 // The first `n` (at most eight) bytes of a word, the others zero.
 [[gnu::always_inline]] inline std::uint64_t LowBytes(std::uint64_t word, std::size_t n) {
     // Two shifts of at most 32 bits: all ones for eight bytes, none for none, without a branch.
@@ -194,6 +198,11 @@ struct Words {
     const std::size_t half = 4 * std::min<std::size_t>(n, 8);
     return word & ~(~std::uint64_t{0} << half << half);
 }
+#endif
+#if defined(__SSE2__)
+constexpr std::array<char, 2 * kWordsMax> kKeepBytes = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                        -1, -1, -1, -1, -1, -1, -1, -1};
+#endif
 // `end`: how far bytes may be read. Where sixteen can be, the words are two loads, cut to the
 // text's size without a branch on it (names and notations of every size come in turn).
 [[gnu::always_inline]] inline Words ReadWords(const char* p, std::size_t n, const char* end) {
@@ -205,10 +214,20 @@ struct Words {
         p = padded;
     }
     Words w;
+#if defined(__SSE2__)
+    // The bytes cut by a mask read from sixteen bytes of all ones followed by sixteen of none,
+    // `n` from their end: fewer steps than two words' shifts (the load goes alongside the text's),
+    // and the tests of the bytes that follow need them as one vector anyway.
+    const auto* keep = reinterpret_cast<const __m128i*>(kKeepBytes.data() + kWordsMax - n);
+    w.v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_loadu_si128(keep));
+    w.lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(w.v));
+    w.hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(w.v, w.v)));
+#else
     std::memcpy(&w.lo, p, 8);
     std::memcpy(&w.hi, p + 8, 8);
     w.lo = LowBytes(w.lo, n);
     w.hi = LowBytes(w.hi, std::max<std::size_t>(n, 8) - 8);
+#endif
     return w;
 }
 [[gnu::always_inline]] inline Words ReadWords(std::string_view text) {
@@ -232,14 +251,18 @@ std::uint32_t WordsHash(Words w, std::size_t n) {
 [[gnu::always_inline]] inline bool PlainWords(Words w, std::size_t n, std::string_view text) {
 #if defined(__SSE2__)
     (void)text;
-    const __m128i v = _mm_set_epi64x(static_cast<long long>(w.hi), static_cast<long long>(w.lo));
+    const __m128i v = w.v;
     // Bytes from 0x80 on are negative here, and in no range.
     auto range = [&v](char first, char last) {
         return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
                              _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
     };
+    // Setting the bit of lower case folds the upper-case letters, and only them, onto the lower.
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                          _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
     const __m128i ok = _mm_or_si128(
-        _mm_or_si128(range('0', '9'), _mm_or_si128(range('A', 'Z'), range('a', 'z'))),
+        _mm_or_si128(range('0', '9'), letters),
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))));
     const unsigned lanes = WordLanes(n);
     return (static_cast<unsigned>(_mm_movemask_epi8(ok)) & lanes) == lanes;
@@ -253,12 +276,14 @@ std::uint32_t WordsHash(Words w, std::size_t n) {
 #endif
 }
 
+#if !defined(__SSE2__)
 // Whether one of the eight bytes of `v` is `b`.
 bool HasByte(std::uint64_t v, unsigned char b) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     const std::uint64_t x = v ^ (kOnes * b);
     return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
 }
+#endif
 
 // java.lang.Object's methods, by the number of parameters a generated method has: a get method
 // takes none, a set method one. A class cannot declare one of these again with another result
@@ -291,8 +316,13 @@ bool HoldsCommentEndAfterSlash(std::string_view text) {
 [[gnu::always_inline]] inline bool HoldsCommentEnd(std::string_view text, const char* end) {
     if (!text.empty() && text.size() <= kWordsMax) {
         const Words w = ReadWords(text.data(), text.size(), end);
+#if defined(__SSE2__)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(w.v, _mm_set1_epi8('/'))) == 0)
+            return false;
+#else
         if (!HasByte(w.lo, '/') && !HasByte(w.hi, '/'))
             return false;
+#endif
     }
     return HoldsCommentEndAfterSlash(text);
 }
@@ -646,20 +676,21 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
     // A notation that stands in its home slot is found in one look, the same for every notation:
     // a probe whose length varies from notation to notation is often guessed wrong. The slots are
     // chosen by a factor tried until every notation has one of its own (a few tries for twenty
-    // notations in 128 slots); should none be found, notations share and are probed for.
-    std::vector<std::uint32_t> hashes;
+    // notations in 128 slots), so a short product of the words does instead of a hash; should no
+    // factor be found, notations share and are probed for.
+    std::vector<std::pair<Words, std::size_t>> words;
     for (const KnownNotation& known : notations_) {
         const std::string_view notation = known.notation;
         if (!notation.empty() && notation.size() <= kWordsMax)
-            hashes.push_back(WordsHash(ReadWords(notation), notation.size()));
+            words.emplace_back(ReadWords(notation), notation.size());
     }
     std::uint64_t factor = 0x9E3779B97F4A7C15ULL;
     for (int attempt = 0; attempt < 1000; ++attempt, factor += 0x6A09E667F3BCC90AULL) {
         notationFactor_ = factor | 1;
         std::array<bool, kNotationSlots> taken{};
         bool apart = true;
-        for (const std::uint32_t h : hashes) {
-            bool& slot = taken[NotationHome(h)];
+        for (const auto& [w, n] : words) {
+            bool& slot = taken[NotationHome(w.lo, w.hi, n)];
             apart = apart && !slot;
             slot = true;
         }
@@ -673,7 +704,7 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
             continue;
         }
         const Words w = ReadWords(notation);
-        std::size_t slot = NotationHome(WordsHash(w, notation.size()));
+        std::size_t slot = NotationHome(w.lo, w.hi, notation.size());
         while (notationSlots_[slot].index >= 0)
             slot = (slot + 1) % kNotationSlots;
         notationSlots_[slot] = {w.lo, w.hi, static_cast<std::uint32_t>(notation.size()),
@@ -689,7 +720,7 @@ SourceChecker::FindNotation(std::string_view notation, const char* end) const {
     const std::size_t n = notation.size();
     if (n >= 1 && n <= kWordsMax) {
         const Words w = ReadWords(notation.data(), n, end != nullptr ? end : notation.data() + n);
-        for (std::size_t slot = NotationHome(WordsHash(w, n)); notationSlots_[slot].index >= 0;
+        for (std::size_t slot = NotationHome(w.lo, w.hi, n); notationSlots_[slot].index >= 0;
              slot = (slot + 1) % kNotationSlots) {
             const NotationSlot& known = notationSlots_[slot];
             if (known.lo == w.lo && known.hi == w.hi && known.size == n)
@@ -1053,9 +1084,15 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
         return false; // no item name or no notation: a row CheckRow has more to say about
     // Each role's cell from the bits, in registers: the few cells before it passed over.
     const std::uint64_t lineEnd = std::uint64_t{1} << size;
+    // The bits of the first four cells at once; a cell further on has those before it passed over.
+    const std::uint64_t starts1 = starts & (starts - 1), ends1 = ends & (ends - 1);
+    const std::uint64_t starts2 = starts1 & (starts1 - 1), ends2 = ends1 & (ends1 - 1);
+    const std::uint64_t starts3 = starts2 & (starts2 - 1), ends3 = ends2 & (ends2 - 1);
     auto cell = [&](std::size_t index) {
-        std::uint64_t first = starts, last = ends;
-        for (std::size_t i = 0; i < index; ++i) {
+        // Which of the first four, the same for every row.
+        std::uint64_t first = index == 0 ? starts : index == 1 ? starts1 : index == 2 ? starts2 : starts3;
+        std::uint64_t last = index == 0 ? ends : index == 1 ? ends1 : index == 2 ? ends2 : ends3;
+        for (std::size_t i = 3; i < index; ++i) {
             first &= first - 1;
             last &= last - 1;
         }
@@ -1082,27 +1119,33 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
     const std::string_view desc(line + descByte, descSize);
     const bool commentEnd = descFound && HoldsCommentEnd(desc, readEnd_);
 
-    // In the order CheckRow reports them.
-    rowNumber_ = line_;
-    rowText_ = std::string_view(line, size);
-    rowWindow_ = windowed ? line : nullptr;
-    const std::size_t firstFinding = records_.size();
+    // In the order CheckRow reports them; what Report needs of the row set only for a row that
+    // has something to say, as most have not.
+    std::size_t found = 0; // the row's findings so far
+    auto report = [&](Kind kind, std::size_t byte, std::string_view value = {}) -> FindingRecord& {
+        if (found++ == 0) {
+            rowNumber_ = line_;
+            rowText_ = std::string_view(line, size);
+            rowWindow_ = windowed ? line : nullptr;
+        }
+        return Report(kind, byte, value);
+    };
     if (count != expectedCells_) {
-        FindingRecord& r = Report(Kind::FieldCount, 0);
+        FindingRecord& r = report(Kind::FieldCount, 0);
         r.number = static_cast<std::uint32_t>(count);
         r.itemFound = true;
     }
     if (known == nullptr || known->placeholder)
-        Report(known == nullptr ? Kind::UnknownType : Kind::EmptyJavaType, typeByte, notation).type =
+        report(known == nullptr ? Kind::UnknownType : Kind::EmptyJavaType, typeByte, notation).type =
             known != nullptr ? known->typeIndex : kUnknownType;
     const auto [memberLine, newMember] = members_.Insert(
-        hash, rowNumber_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
+        hash, line_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
     if (!newMember)
-        Report(Kind::MemberRepeated, itemByte, itemName).number = static_cast<std::uint32_t>(memberLine);
+        report(Kind::MemberRepeated, itemByte, itemName).number = static_cast<std::uint32_t>(memberLine);
     if (commentEnd)
-        Report(Kind::CommentEnd, descByte, desc);
-    if (records_.size() > firstFinding + 1) [[unlikely]]
-        SortRowFindings(firstFinding);
+        report(Kind::CommentEnd, descByte, desc);
+    if (found > 1) [[unlikely]]
+        SortRowFindings(records_.size() - found);
     return true;
 }
 

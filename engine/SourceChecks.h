@@ -264,9 +264,11 @@ class SourceChecker {
     std::uint64_t objectItemSizes_ = 0;    // sizes of item names whose get method may be Object's
     std::vector<KnownNotation> notations_; // the type table's, first row of each
     std::array<NotationSlot, kNotationSlots> notationSlots_{};
-    std::uint64_t notationFactor_ = 1; // odd; spreads the notations' hashes over the slots
-    std::size_t NotationHome(std::uint32_t hash) const {
-        return static_cast<std::size_t>((hash * notationFactor_) >> (64 - kNotationBits));
+    std::uint64_t notationFactor_ = 1; // odd; spreads the notations over the slots
+    // The slot a notation of `size` bytes, read as two words, is first looked for in.
+    std::size_t NotationHome(std::uint64_t lo, std::uint64_t hi, std::size_t size) const {
+        return static_cast<std::size_t>(((lo ^ (hi * 0x94D049BB133111EBULL) ^ size) * notationFactor_) >>
+                                        (64 - kNotationBits));
     }
     std::vector<std::size_t> otherNotations_; // indexes into notations_ of those not in the slots
     std::string_view placeholderType_;        // what a row gets without a data-type column

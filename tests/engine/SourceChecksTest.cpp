@@ -877,8 +877,11 @@ TEST(SourceChecker, RecordsGiveTheFindingsTexts) {
 // Names are judged a word or two at a time; whatever their size and wherever a character stands,
 // the finding is the one Java's own rules give, for the item name and for the parameter made of it.
 TEST(CheckSource, NamesOfEverySizeJudgedByJavasRules) {
-    const std::string kChars[] = {"a", "Z", "0",    "_",    "$",        "-",
-                                  " ", ".", "\x7F", "\x01", Sjis("あ"), Sjis("　")};
+    // Letters, digits, '_' and '$', the bytes next to each of their ranges, and bytes that are
+    // no name's in other ways.
+    const std::string kChars[] = {"a", "z", "A",    "Z",    "0",    "9",        "_",       "$", "@",
+                                  "[", "`", "{",    "/",    ":",    "^",        "#",       "%", "-",
+                                  " ", ".", "\x7F", "\xDF", "\x01", Sjis("あ"), Sjis("　")};
     std::vector<std::string> names;
     for (std::size_t size = 1; size <= 20; ++size)
         for (std::size_t at = 0; at < size; ++at)
