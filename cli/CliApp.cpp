@@ -1154,11 +1154,12 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                     // The lines before this part are counted only now, for the complaint; the rows
                     // kept have the line breaks of the text read, whichever form they are kept in.
                     std::size_t linesBefore = 0;
-                    if (opts.printRows)
+                    if (opts.printRows) {
                         linesBefore = CountLines(rows.substr(0, start));
-                    for (std::string_view before :
-                         opts.printRows ? std::vector<std::string_view>{} : input.parts)
-                        linesBefore += CountLines(before);
+                    } else {
+                        for (std::string_view before : input.parts)
+                            linesBefore += CountLines(before);
+                    }
                     cp932::FromUtf8Into(part, room, &ce, linesBefore + 1);
                     Complain(err, inputName + ": " + ce.message);
                     return kExitInput;
