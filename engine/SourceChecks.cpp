@@ -392,22 +392,25 @@ LineMasks MasksOf(const char* bytes, char separator) {
     return m;
 }
 
-// The bits of the 64 bytes at `bytes` that cp932::IsLeadByte takes for a lead byte.
-std::uint64_t LeadBytesOf(const char* bytes) {
+// The bits of the first 32 or 64 (`wide`) bytes at `bytes` that cp932::IsLeadByte takes for a
+// lead byte.
+std::uint64_t LeadBytesOf(const char* bytes, bool wide) {
     std::uint64_t mask = 0;
 #if defined(__SSE2__)
-    // As signed bytes, 0x81-0x9F are -127 to -97 and 0xE0-0xFC are -32 to -4.
-    auto within = [](__m128i v, int first, int last) {
-        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
-                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
+    // With the bit of 0x20 flipped, 0x81-0x9F and 0xE0-0xFC become 0xA1-0xDC, one range: as
+    // signed bytes -95 to -36.
+    auto leads = [bytes](std::size_t i) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i)),
+                                        _mm_set1_epi8(0x20));
+        const __m128i lead =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-96)), _mm_cmplt_epi8(v, _mm_set1_epi8(-35)));
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(lead))) << (16 * i);
     };
-    for (std::size_t i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-        const __m128i lead = _mm_or_si128(within(v, -127, -97), within(v, -32, -4));
-        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(lead))) << (16 * i);
-    }
+    mask = leads(0) | leads(1);
+    if (wide)
+        mask |= leads(2) | leads(3);
 #else
-    for (std::size_t i = 0; i < 64; ++i)
+    for (std::size_t i = 0; i < (wide ? 64 : 32); ++i)
         mask |= static_cast<std::uint64_t>(cp932::IsLeadByte(static_cast<unsigned char>(bytes[i]))) << i;
 #endif
     return mask;
@@ -428,7 +431,8 @@ std::uint64_t LeadBytesOf(const char* bytes) {
 int ColumnInWindow(const char* window, std::size_t byte) {
     constexpr std::uint64_t kEven = 0x5555555555555555ULL;
     const std::uint64_t before = (std::uint64_t{1} << byte) - 1;
-    const std::uint64_t lead = LeadBytesOf(window) & before;
+    // Most findings stand in a row's first 32 bytes, whose half of the window is enough.
+    const std::uint64_t lead = LeadBytesOf(window, byte > 32) & before;
     const std::uint64_t runStarts = lead & ~(lead << 1);
     // Adding a run's first bit clears the run and sets the bit after it.
     const std::uint64_t evenCarry = lead + (runStarts & kEven);

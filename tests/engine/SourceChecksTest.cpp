@@ -617,20 +617,47 @@ TEST(CheckSource, ColumnsAfterDoubleByteCharacters) {
         std::string before; // code page 932 bytes of the cell before the one with the finding
         int through;        // the characters they and the separator after them count as
     };
-    const std::vector<ColumnCase> cases = {
-        {Sjis("住所"), 3},    {Sjis("所所所"), 4},        // one run of six bytes in the lead-byte range
-        {Sjis("所ア"), 3},                                // a run of three, then an ASCII second byte
-        {Sjis("x所所"), 4},                               // a run that starts at an odd byte
-        {Sjis("ソ表"), 3},                                // second bytes that are backslashes
-        {Sjis("ｱｲｳ"), 4},                                 // one-byte katakana, never a lead byte
-        {Sjis("ﾃｽﾄ所"), 5},   {Sjis("abcdefghij住"), 12}, // past eight ASCII bytes
-        {"\x81\x81\x81x", 3},                             // lead-range bytes that are no character
-        {"x\x81", 2},                                     // a lead byte before the separator takes it
+    std::vector<ColumnCase> cases = {
+        {Sjis("住所"), 3},
+        {Sjis("所所所"), 4}, // one run of six bytes in the lead-byte range
+        {Sjis("所ア"), 3},   // a run of three, then an ASCII second byte
+        {Sjis("x所所"), 4},  // a run that starts at an odd byte
+        {Sjis("ソ表"), 3},   // second bytes that are backslashes
+        {Sjis("ｱｲｳ"), 4},    // one-byte katakana, never a lead byte
+        {Sjis("ﾃｽﾄ所"), 5},
+        {Sjis("abcdefghij住"), 12}, // past eight ASCII bytes
+        {"\x81\x81\x81x", 3},       // lead-range bytes that are no character
+        {"x\x81", 2},               // a lead byte before the separator takes it
+        // The bytes at either end of the two lead-byte ranges, and those just outside them.
+        {"\x80x", 3},
+        {"\x81x", 2},
+        {"\x9Fx", 2},
+        {"\xA0x", 3},
+        {"\xDFx", 3},
+        {"\xE0x", 2},
+        {"\xFCx", 2},
+        {"\xFDx", 3},
     };
+    // Runs of lead-range bytes (所: both bytes in the range; ア: an ASCII second byte) of every
+    // length, starting at an even or an odd byte, so that the finding stands at every byte from
+    // the 5th to past the 60th and runs end on either side of the 32nd.
+    for (std::size_t chars = 1; chars <= 28; ++chars)
+        for (const std::size_t ascii : {0, 1})
+            for (const char* ch : {"所", "ア"}) {
+                std::string before(ascii, 'x');
+                for (std::size_t i = 0; i < chars; ++i)
+                    before += Sjis(ch);
+                cases.push_back({before, static_cast<int>(ascii + chars + 1)});
+            }
+    // The line alone, with empty cells that make it long, and short but with more lines after it
+    // (of names that either column order takes as they are), where its 64 bytes are read at once.
+    std::string moreLines;
+    for (int i = 2; i <= 12; ++i)
+        moreLines += "\r\np" + std::to_string(i) + "\tq" + std::to_string(i) + "\tint";
+    const std::string kAfter[] = {"", std::string(70, '\t'), moreLines};
     for (const ColumnCase& c : cases) {
-        for (const std::size_t emptyAfter : {0, 70}) {
-            SCOPED_TRACE(Utf8(c.before) + " and " + std::to_string(emptyAfter) + " empty cells after");
-            const std::string after(emptyAfter, '\t');
+        for (const std::string& after : kAfter) {
+            SCOPED_TRACE(Utf8(c.before) + " followed by " + after.substr(0, 12));
             GenerationSettings s = DefaultSettings();
             EXPECT_EQ(
                 Describe(CheckSource(s, "a\t" + c.before + "\tstring" + after)),
