@@ -612,6 +612,8 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
     affixesFit_ = fits(settings.ParamPrefix, true) && fits(settings.ParamSuffix, false);
     paramIsItem_ = settings.ParamPrefix.empty() && settings.ParamSuffix.empty();
     expectedCells_ = settings.DocStyle.size();
+    fourCells_ = expectedCells_ >= 1 && expectedCells_ <= 4; // every role among the first four cells
+    descCell_ = descPos_ < 4 ? descPos_ : 5;
     // CheckPlainRow takes rows whose item name and notation stand among the first cells, under
     // names as written, where the parameter name of a plain item name that is no keyword needs no
     // look of its own.
@@ -1073,35 +1075,50 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
 [[gnu::always_inline]] inline bool SourceChecker::CheckPlainRow(const char* line, std::uint64_t separators,
                                                                 std::size_t size, bool windowed) {
     using Kind = FindingRecord::Kind;
-    // The cells as CellsOf finds them.
-    const std::uint64_t inLine = (std::uint64_t{1} << size) - 1;
-    const std::uint64_t stops = (separators & inLine) | (std::uint64_t{1} << size);
-    const std::uint64_t afterStop = (stops << 1) | 1;
-    std::uint64_t starts = afterStop & ~stops & inLine;
-    std::uint64_t ends = stops & ~afterStop;
-    const std::size_t count = CountBits(starts);
-    if (count <= itemPos_ || count <= typePos_)
-        return false; // no item name or no notation: a row CheckRow has more to say about
-    // Each role's cell from the bits, in registers: the few cells before it passed over.
+    // The cells as CellsOf finds them: each starts after a stop (a separator or the line's end)
+    // that is no stop itself, and ends at the first stop from there.
     const std::uint64_t lineEnd = std::uint64_t{1} << size;
-    // The bits of the first four cells at once; a cell further on has those before it passed over.
-    const std::uint64_t starts1 = starts & (starts - 1), ends1 = ends & (ends - 1);
-    const std::uint64_t starts2 = starts1 & (starts1 - 1), ends2 = ends1 & (ends1 - 1);
-    const std::uint64_t starts3 = starts2 & (starts2 - 1), ends3 = ends2 & (ends2 - 1);
-    auto cell = [&](std::size_t index) {
-        // Which of the first four, the same for every row.
-        std::uint64_t first = index == 0 ? starts : index == 1 ? starts1 : index == 2 ? starts2 : starts3;
-        std::uint64_t last = index == 0 ? ends : index == 1 ? ends1 : index == 2 ? ends2 : ends3;
-        for (std::size_t i = 3; i < index; ++i) {
-            first &= first - 1;
-            last &= last - 1;
-        }
-        const auto at = static_cast<std::size_t>(std::countr_zero(first | lineEnd));
-        return std::pair<std::size_t, std::size_t>(
-            at, static_cast<std::size_t>(std::countr_zero(last | lineEnd)) - at);
+    const std::uint64_t stops = (separators & (lineEnd - 1)) | lineEnd;
+    const std::uint64_t starts = ((stops << 1) | 1) & ~stops & (lineEnd - 1);
+    // Where the cell whose start is the lowest of `from` stands, and its size; none past the
+    // line's cells.
+    auto cell = [&](std::uint64_t from) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(from | lineEnd));
+        const auto end = static_cast<std::size_t>(std::countr_zero(stops & (~std::uint64_t{0} << at)));
+        return std::pair<std::size_t, std::size_t>(at, end - at);
     };
-    const auto [itemByte, itemSize] = cell(roleCells_[0]);
-    const auto [typeByte, typeSize] = cell(roleCells_[1]);
+    std::size_t itemByte, itemSize, typeByte, typeSize, descByte, descSize;
+    bool descFound, countRight;
+    if (fourCells_) {
+        // A column order of four or fewer: the starts from each of the first five cells on, all
+        // from a few steps, tell which cells there are and where those of the roles start.
+        std::array<std::uint64_t, 6> from{};
+        from[0] = starts;
+        for (std::size_t i = 1; i < 5; ++i)
+            from[i] = from[i - 1] & (from[i - 1] - 1);
+        if (from[itemPos_] == 0 || from[typePos_] == 0)
+            return false; // no item name or no notation: a row CheckRow has more to say about
+        countRight = from[expectedCells_ - 1] != 0 && from[expectedCells_] == 0;
+        descFound = from[descCell_] != 0;
+        std::tie(itemByte, itemSize) = cell(from[itemPos_]);
+        std::tie(typeByte, typeSize) = cell(from[typePos_]);
+        std::tie(descByte, descSize) = cell(from[descCell_]);
+    } else {
+        const std::size_t count = CountBits(starts);
+        if (count <= itemPos_ || count <= typePos_)
+            return false;
+        countRight = count == expectedCells_;
+        descFound = descPos_ < count;
+        auto nth = [starts](std::size_t index) {
+            std::uint64_t from = starts;
+            for (std::size_t i = 0; i < index; ++i)
+                from &= from - 1;
+            return from;
+        };
+        std::tie(itemByte, itemSize) = cell(nth(roleCells_[0]));
+        std::tie(typeByte, typeSize) = cell(nth(roleCells_[1]));
+        std::tie(descByte, descSize) = cell(nth(roleCells_[2]));
+    }
     const std::string_view itemName(line + itemByte, itemSize);
     const std::string_view notation(line + typeByte, typeSize);
     const std::size_t n = itemSize;
@@ -1114,8 +1131,6 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
     if (!PlainWords(w, n, itemName) || (itemName[0] >= '0' && itemName[0] <= '9') || MaySpecial(hash))
         return false;
     const KnownNotation* const known = FindNotation(notation, readEnd_);
-    const bool descFound = descPos_ < count;
-    const auto [descByte, descSize] = cell(roleCells_[2]);
     const std::string_view desc(line + descByte, descSize);
     const bool commentEnd = descFound && HoldsCommentEnd(desc, readEnd_);
 
@@ -1130,9 +1145,9 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
         }
         return Report(kind, byte, value);
     };
-    if (count != expectedCells_) {
+    if (!countRight) {
         FindingRecord& r = report(Kind::FieldCount, 0);
-        r.number = static_cast<std::uint32_t>(count);
+        r.number = CountBits(starts);
         r.itemFound = true;
     }
     if (known == nullptr || known->placeholder)

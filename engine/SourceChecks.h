@@ -256,6 +256,8 @@ class SourceChecker {
     bool paramIsItem_ = false;                   // no prefix, no suffix: the parameter name is the item's
     bool plainRows_ = false;                     // CheckPlainRow may take rows
     std::size_t expectedCells_ = 0;              // the column order's size
+    bool fourCells_ = false;                     // it is four or less
+    std::size_t descCell_ = 5;                   // with fourCells_, descPos_, or 5 for none
     std::vector<std::string_view> keywordItems_; // item names that the affixes make a keyword of
     std::uint64_t keywordItemSizes_ = 0;         // their sizes, as bits
     // The hashes of keywords and of keywordItems_, as bits: a name whose bit is clear is neither,

@@ -425,6 +425,63 @@ TEST(CheckSource, FindingsOfOneRowInColumnOrderWhateverTheOrderOfTheColumns) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// Column orders of every size, with the item name, the type and the description (or none) in
+// every place among ignored columns: a row's cells are taken by their places, whether the order
+// is as short as the common ones or longer, and with a cell too many, taken for no role.
+TEST(CheckSource, RolesInEveryPlaceOfColumnOrdersOfEverySize) {
+    const std::string kIgnored = Sjis("無視データ");
+    for (std::size_t columns = 2; columns <= 6; ++columns)
+        for (std::size_t item = 0; item < columns; ++item)
+            for (std::size_t type = 0; type < columns; ++type)
+                for (std::size_t desc = 0; desc <= columns; ++desc) { // `columns`: no description
+                    if (type == item || desc == item || desc == type)
+                        continue;
+                    GenerationSettings s = DefaultSettings();
+                    s.DocStyle.assign(columns, kIgnored);
+                    s.DocStyle[item] = Sjis("項目名");
+                    s.DocStyle[type] = Sjis("データ型");
+                    if (desc < columns)
+                        s.DocStyle[desc] = Sjis("説明");
+                    for (const bool extraCell : {false, true}) {
+                        std::string first, again;
+                        for (std::size_t c = 0; c < columns; ++c) {
+                            const char* separator = c == 0 ? "" : "\t";
+                            first += separator + std::string(c == item ? "item" : c == type ? "int" : "x");
+                            again += separator + std::string(c == item   ? "item"
+                                                             : c == type ? "string"
+                                                             : c == desc ? "d*/"
+                                                                         : "x");
+                        }
+                        // Holding "*/", which only a description's cell may report.
+                        if (extraCell)
+                            again += "\tx*/";
+                        SCOPED_TRACE(again);
+                        auto column = [&again](const std::string& cell) {
+                            return static_cast<int>(again.find(cell)) + 1;
+                        };
+                        std::vector<Expected> expected;
+                        if (extraCell)
+                            expected.push_back({2, 1,
+                                                "この行の空でない列は" + std::to_string(columns + 1) +
+                                                    "つですが、列の並び順は" + std::to_string(columns) +
+                                                    "列です"});
+                        expected.push_back(
+                            {2, column("string"),
+                             "データ型「string」は型の表にないため、型は「その他」になります"});
+                        expected.push_back(
+                            {2, column("item"), "項目名「item」は1行目と同じです（メンバ名が重複します）"});
+                        if (desc < columns)
+                            expected.push_back(
+                                {2, column("d*/"),
+                                 "説明「d*/」に「*/」があります（コメントには「*&#47;」と書かれます）"});
+                        std::stable_sort(
+                            expected.begin(), expected.end(),
+                            [](const Expected& a, const Expected& b) { return a.column < b.column; });
+                        EXPECT_EQ(Describe(CheckSource(s, first + "\r\n" + again)), Describe(expected));
+                    }
+                }
+}
+
 std::string CountMessage(std::size_t cells) {
     return "この行の空でない列は" + std::to_string(cells) + "つですが、列の並び順は3列です" +
            (cells < 3 ? "（空の列は詰めて読まれるため、後ろの列がずれます）" : "");
