@@ -168,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     // The checks take any rows and settings: findings in line order, each on a line of the input,
-    // with a message; the same whether the rows come whole or in two parts cut after a line break.
+    // with a message; the same whether the rows come whole or in two parts cut after a line break,
+    // and whether they are read ahead of their check or not.
     const std::vector<Finding> findings = CheckSource(s, input);
     std::size_t lines = 0;
     cp932::ForEachLine(input, [&](std::string_view) { ++lines; });
@@ -177,6 +178,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(findings[i].Column >= 1 && !findings[i].Message.empty());
         Check(i == 0 || findings[i - 1].Line <= findings[i].Line);
     }
+    // Short rows are read straight from their separators' bits where checked as read, through
+    // their cells where read ahead: the same findings.
+    SourceChecker readAhead(s);
+    readAhead.SetReadAhead(SourceChecker::ReadAhead::Always);
+    readAhead.Add(input);
+    Check(readAhead.Findings() == findings);
     if (const std::size_t cut = input.find('\n'); cut != std::string::npos) {
         SourceChecker parts(s);
         parts.Add(std::string_view(input).substr(0, cut + 1));

@@ -805,6 +805,68 @@ TEST(SourceChecker, RepeatsFoundAtEveryDistance) {
     }
 }
 
+// Rows are checked as read either straight from their separators' bits, where they are short and
+// plain, or through their cells, as rows read ahead always are: both ways give the same findings,
+// for rows of every mix of names, notations, descriptions and cells, short and long, under column
+// orders of three and of five columns and with either separator.
+TEST(SourceChecker, ShortRowsReadFromTheirBitsGiveWhatTheirCellsGive) {
+    const std::string items[] = {
+        "a",
+        "userId1",
+        "x-y",
+        "class",
+        "Class",
+        "1a",
+        "$x",
+        Sjis("住所"),
+        "abcdefghijklmnop",
+        "abcdefghijklmnopq",
+    };
+    const std::string types[] = {"int", "string", "String", "abcdefghijklmnopq", Sjis("文字")};
+    const std::string descs[] = {"d", "x*/y", Sjis("説明*/"), std::string(40, 'd'), "/"};
+    const std::string extras[] = {"", "|extra", "||", "|x*/"};
+    struct Order {
+        std::vector<std::string> docStyle; // UTF-8
+        char separator;
+    };
+    const std::vector<Order> orders = {
+        {{"項目名", "説明", "データ型"}, '\t'},
+        {{"データ型", "項目名", "説明"}, ','},
+        {{"無視データ", "項目名", "無視データ", "データ型", "説明"}, '\t'},
+    };
+    for (const Order& order : orders) {
+        GenerationSettings s = DefaultSettings();
+        s.DocStyle.clear();
+        for (const std::string& role : order.docStyle)
+            s.DocStyle.push_back(Sjis(role));
+        s.Separate = order.separator == ',' ? SeparatorStyle::Comma : SeparatorStyle::Tab;
+        std::string rows;
+        for (const std::string& item : items)
+            for (const std::string& type : types)
+                for (const std::string& desc : descs)
+                    for (const std::string& extra : extras) {
+                        std::string row;
+                        for (const std::string& role : order.docStyle) {
+                            row += row.empty() ? "" : "|";
+                            row += role == "項目名"     ? item
+                                   : role == "データ型" ? type
+                                   : role == "説明"     ? desc
+                                                        : "i";
+                        }
+                        row += extra + "\r\n";
+                        std::replace(row.begin(), row.end(), '|', order.separator);
+                        rows += row;
+                    }
+        SCOPED_TRACE(order.docStyle.size() == 5 ? "five columns" : Utf8(s.DocStyle[0]) + " first");
+        SourceChecker throughCells(s);
+        throughCells.SetReadAhead(SourceChecker::ReadAhead::Always);
+        throughCells.Add(rows);
+        const std::vector<Finding> found = CheckSource(s, rows);
+        EXPECT_GT(found.size(), 1000u);
+        EXPECT_EQ(Describe(found), Describe(throughCells.Findings()));
+    }
+}
+
 // pelmora-gen reports the findings of each part as soon as it is added, then lets them go, and
 // the part may go too: every row of a part is checked before Add returns, whatever its size.
 TEST(SourceChecker, APartIsCheckedWholeWhenAdded) {
