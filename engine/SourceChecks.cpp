@@ -636,7 +636,7 @@ SourceChecker::SourceChecker(const GenerationSettings& settings, NameHash hash)
     }
     auto markSpecial = [this](std::string_view name) {
         const std::uint32_t h = Hash(name);
-        special_[(h >> 6) & 15] |= std::uint64_t{1} << (h & 63);
+        special_[(h >> 6) % kSpecialWords] |= std::uint64_t{1} << (h & 63);
     };
     for (const std::string_view keyword : JavaKeywords())
         markSpecial(keyword);

@@ -223,7 +223,9 @@ class SourceChecker {
     std::string_view TypeOf(const Fields& fields) const;
     std::uint32_t Hash(std::string_view name) const;
     NameScan ScanName(std::string_view name) const;
-    bool MaySpecial(std::uint32_t hash) const { return (special_[(hash >> 6) & 15] >> (hash & 63)) & 1; }
+    bool MaySpecial(std::uint32_t hash) const {
+        return (special_[(hash >> 6) % kSpecialWords] >> (hash & 63)) & 1;
+    }
     std::uint32_t MethodHash(std::string_view itemName);
     bool SameMethod(std::string_view a, std::string_view b) const;
     // `item`: the item name `name` was made from (the name itself when `parameterName` is false).
@@ -261,8 +263,10 @@ class SourceChecker {
     std::vector<std::string_view> keywordItems_; // item names that the affixes make a keyword of
     std::uint64_t keywordItemSizes_ = 0;         // their sizes, as bits
     // The hashes of keywords and of keywordItems_, as bits: a name whose bit is clear is neither,
-    // and only the few others are looked up.
-    std::array<std::uint64_t, 16> special_{};
+    // and only the few others are looked up. In 4096 bits, about one other name in seventy has a bit
+    // of theirs and is looked at again (one in twenty in 1024).
+    static constexpr std::size_t kSpecialWords = 64;
+    std::array<std::uint64_t, kSpecialWords> special_{};
     std::uint64_t objectItemSizes_ = 0;    // sizes of item names whose get method may be Object's
     std::vector<KnownNotation> notations_; // the type table's, first row of each
     std::array<NotationSlot, kNotationSlots> notationSlots_{};
