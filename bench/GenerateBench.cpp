@@ -158,7 +158,8 @@ BENCHMARK(BM_GenerateSource)->Arg(1000)->Arg(100000)->Unit(benchmark::kMilliseco
 // with a checker made for the run, its tables sized for the rows' lines, giving findings without
 // their texts. The texts of every finding, as a caller that shows or prints them all writes them,
 // are timed apart ("texts_ms"). Cases: a quarter of the rows with a type the table lacks; the
-// realistic mix (those rows, and an extra or a missing cell in every other row); clean rows.
+// realistic mix (those rows, and in every fourth row a cell past the column order, which is a
+// finding of its own, and in every fourth an empty cell, passed over without one); clean rows.
 void BM_ChecksVsGeneration(benchmark::State& state) {
     const GenerationSettings settings = DefaultSettings();
     const CompiledSettings compiled(settings);

@@ -751,6 +751,10 @@ void SourceChecker::Reserve(std::size_t lines) {
     // Under JavaBeans names one table of method names answers for members and methods alike; the
     // few rows its first entries cannot answer for go to small tables that grow as they need.
     (beans_ ? methods_ : members_).Reserve(lines);
+    // Room for a finding a line, so that the records of a sheet's rows are written where they stay
+    // instead of being moved as they grow; up to kRecordsRoom, past which their room is memory
+    // that a caller reporting part by part never uses (pages reserved and never written cost none).
+    records_.reserve(std::min(lines, kRecordsRoom));
 }
 
 void SourceChecker::Add(std::string_view part) {
@@ -1470,7 +1474,6 @@ std::vector<Finding> CheckSource(const GenerationSettings& settings, std::string
     // Room for every line's name at once rather than tables grown several times over.
     const std::size_t lines = SourceChecker::LinesIn(rows);
     checker.Reserve(lines);
-    checker.records_.reserve(lines / 2);
     checker.Add(rows);
     checker.findings_.reserve(checker.records_.size());
     checker.Findings();

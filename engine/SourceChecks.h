@@ -75,8 +75,10 @@ class SourceChecker {
     // How many lines `rows` holds at most, for Reserve: one more than its line feeds.
     static std::size_t LinesIn(std::string_view rows);
     // Room for the names of this many lines in all, for a caller that knows: the tables of names
-    // are then made once, never held twice while they grow.
+    // are then made once, never held twice while they grow. The records of the findings get room
+    // for one a line, up to kRecordsRoom.
     void Reserve(std::size_t lines);
+    static constexpr std::size_t kRecordsRoom = std::size_t{1} << 16;
     void Add(std::string_view part);
     // Whether rows are read ahead of their check so that their slots in the table of names are
     // fetched meanwhile: worth it only where that table is larger than a cache holds, pure cost
