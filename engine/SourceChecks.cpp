@@ -433,6 +433,10 @@ int ColumnInWindow(const char* window, std::size_t byte) {
     const std::uint64_t before = (std::uint64_t{1} << byte) - 1;
     // Most findings stand in a row's first 32 bytes, whose half of the window is enough.
     const std::uint64_t lead = LeadBytesOf(window, byte > 32) & before;
+    // Without a double-byte character before it (ASCII, or half-width kana), a byte's column is
+    // its offset: nothing to count.
+    if (lead == 0)
+        return static_cast<int>(byte) + 1;
     const std::uint64_t runStarts = lead & ~(lead << 1);
     // Adding a run's first bit clears the run and sets the bit after it.
     const std::uint64_t evenCarry = lead + (runStarts & kEven);
