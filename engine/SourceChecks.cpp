@@ -544,9 +544,16 @@ SourceChecker::NameTable::~NameTable() {
 }
 
 void SourceChecker::NameTable::Reserve(std::size_t names) {
-    // At most three quarters of the slots are taken, so probes stay short.
-    if (names > limit_)
-        Rehash(std::max({names * 4 / 3 + 1, slots_ + slots_ / 2, std::size_t{16}}));
+    // At most three quarters of the slots are taken, so probes stay short. A table that a cache
+    // holds either way gets two slots a name: a new name then looks at one and a half slots on
+    // average while the table fills instead of two and a half, each a branch hard to guess. Large
+    // tables stay as they are, where memory counts, and below the size that rows are read ahead for.
+    if (names > limit_) {
+        std::size_t count = std::max({names * 4 / 3 + 1, slots_ + slots_ / 2, std::size_t{16}});
+        if (names * 2 * sizeof(Slot) <= kRoomyTableBytes)
+            count = std::max(count, names * 2);
+        Rehash(count);
+    }
 }
 
 void SourceChecker::NameTable::Rehash(std::size_t count) {
@@ -757,8 +764,10 @@ void SourceChecker::Reserve(std::size_t lines) {
     (beans_ ? methods_ : members_).Reserve(lines);
     // Room for a finding a line, so that the records of a sheet's rows are written where they stay
     // instead of being moved as they grow; up to kRecordsRoom, past which their room is memory
-    // that a caller reporting part by part never uses (pages reserved and never written cost none).
-    records_.reserve(std::min(lines, kRecordsRoom));
+    // that a caller reporting part by part never uses. Taken at the first finding: rows without
+    // one take no room, nor move the heap's top (whose trimming would have the tables' pages
+    // given back and faulted in again the next time).
+    recordsRoom_ = std::min(lines, kRecordsRoom);
 }
 
 void SourceChecker::Add(std::string_view part) {
@@ -1070,6 +1079,8 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
     int column = 1;
     if (byte > 0)
         column = rowWindow_ != nullptr ? ColumnInWindow(rowWindow_, byte) : ColumnOf(rowText_, byte);
+    if (records_.size() == records_.capacity()) [[unlikely]]
+        records_.reserve(std::max(recordsRoom_, 2 * records_.size()));
     FindingRecord& record = records_.emplace_back();
     record.kind = kind;
     record.Line = rowNumber_;

@@ -154,6 +154,8 @@ class SourceChecker {
             return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * slots_) >> 32);
         }
         void Rehash(std::size_t count);
+        // Tables up to this size get room for twice their names (see Reserve).
+        static constexpr std::size_t kRoomyTableBytes = std::size_t{512} << 10;
         Slot* table_ = nullptr; // slots_ of them, from AllocateZeroed
         std::size_t slots_ = 0;
         std::size_t size_ = 0;
@@ -299,6 +301,7 @@ class SourceChecker {
     ReadAhead readAheadChoice_ = ReadAhead::BySize;
     bool readAhead_ = false; // for the part being added
     std::vector<FindingRecord> records_;
+    std::size_t recordsRoom_ = 0;           // what records_ gets at the first finding (see Reserve)
     mutable std::vector<Finding> findings_; // the records' texts, made when asked for
 
     friend std::vector<Finding> CheckSource(const GenerationSettings& settings, std::string_view rows);
