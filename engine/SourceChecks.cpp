@@ -1263,10 +1263,9 @@ void SourceChecker::SortRowFindings(std::size_t firstFinding) {
     int memberLine = rowNumber_, getterLine = rowNumber_, setterLine = rowNumber_;
     bool newMember = true, newGetter = true, newSetter = true;
     const bool is = dataType == "boolean";
+    const auto sameName = [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; };
     if (!beans_) {
-        std::tie(memberLine, newMember) = members_.Insert(scan.hash, rowNumber_, [&](int earlier) {
-            return FieldsOfLine(earlier).Item().text == itemName;
-        });
+        std::tie(memberLine, newMember) = members_.Insert(scan.hash, rowNumber_, sameName);
     } else {
         std::tie(setterLine, newSetter) = methods_.Insert(row.methodHash, rowNumber_, [&](int earlier) {
             return SameMethod(FieldsOfLine(earlier).Item().text, itemName);
@@ -1279,10 +1278,7 @@ void SourceChecker::SortRowFindings(std::size_t firstFinding) {
                 memberLine = setterLine;
                 newMember = false;
             } else {
-                std::tie(memberLine, newMember) =
-                    otherMembers_.Insert(scan.hash, rowNumber_, [&](int earlier) {
-                        return FieldsOfLine(earlier).Item().text == itemName;
-                    });
+                std::tie(memberLine, newMember) = otherMembers_.Insert(scan.hash, rowNumber_, sameName);
             }
             if (sameGetter) {
                 getterLine = setterLine;

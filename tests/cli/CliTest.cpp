@@ -18,6 +18,21 @@ namespace {
 
 class PelmoraGen : public CliTest {};
 
+// Rows of a notation missing from the type table, read from "rows.tsv", and the finding each gives.
+struct RowsAndFindings {
+    std::string rows, findings;
+};
+RowsAndFindings UnknownTypeRows(int count) {
+    RowsAndFindings made;
+    for (int i = 1; i <= count; ++i) {
+        made.rows += "item" + std::to_string(i) + "\t説明\tnumber\r\n";
+        made.findings += "rows.tsv:" + std::to_string(i) + ":" +
+                         std::to_string(std::to_string(i).size() + 9) +
+                         ": warning: データ型「number」は型の表にないため、型は「その他」になります\n";
+    }
+    return made;
+}
+
 TEST_F(PelmoraGen, WorkedExample1FromStandardInput) {
     const GenResult r = RunGen("", "Address\t住所\tString\r\n");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -295,12 +310,7 @@ TEST_F(PelmoraGen, OutputFailingPartWayKeepsEveryFinding) {
       private:
         std::size_t room_;
     };
-    std::string rows, findings;
-    for (int i = 1; i <= 30000; ++i) {
-        rows += "item" + std::to_string(i) + "\t説明\tnumber\r\n";
-        findings += "rows.tsv:" + std::to_string(i) + ":" + std::to_string(std::to_string(i).size() + 9) +
-                    ": warning: データ型「number」は型の表にないため、型は「その他」になります\n";
-    }
+    const auto [rows, findings] = UnknownTypeRows(30000);
     WriteBytes("rows.tsv", rows);
     for (const std::size_t room : {std::size_t{0}, std::size_t{100000}, std::size_t{1000000}}) {
         for (const std::string args : {"--block all", "--block member", "--block all --one-thread"}) {
@@ -543,12 +553,7 @@ TEST_F(PelmoraGenProcess, ExitStatusAndStreams) {
 // as if the rows were checked before generating. Going to two places, each keeps its own order;
 // a standard output that fails loses none of the findings.
 TEST_F(PelmoraGenProcess, FindingsBeforeTheSourceWhereBothStreamsMeet) {
-    std::string rows, findings;
-    for (int i = 1; i <= 20000; ++i) {
-        rows += "item" + std::to_string(i) + "\t説明\tnumber\r\n";
-        findings += "rows.tsv:" + std::to_string(i) + ":" + std::to_string(std::to_string(i).size() + 9) +
-                    ": warning: データ型「number」は型の表にないため、型は「その他」になります\n";
-    }
+    const auto [rows, findings] = UnknownTypeRows(20000);
     WriteBytes("rows.tsv", rows);
     const CommandResult apart = Run(exe_ + " rows.tsv");
     ASSERT_EQ(apart.status, 0);
