@@ -1297,6 +1297,10 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     // entries, so no line break and no character is split between two of them.
     const CompiledSettings compiled(settings);
     std::string buffer, normalized, ends;
+    // A piece ends with the entry that takes it past kPartBytes: room for that and an entry of a
+    // few long rows taken at once, so that the piece's buffer is never grown by copying what it
+    // holds (eleven times, 2 MB copied, on the way to its first megabyte).
+    buffer.reserve(kPartBytes + (std::size_t{64} << 10));
     bool written = true;
     const bool mayBreakAlone = opts.block == Block::All && SettingsMayBreakLinesAlone(settings);
     const BlockSink sink = [&](std::string_view piece) {
