@@ -636,7 +636,157 @@ bool Checker::CheckPair(unsigned char lead, unsigned char trail) {
     return true;
 }
 
+namespace {
+
+// The pairs of a lead byte and a second byte that make a character, as bits: looked up for every
+// double-byte character checked, this stays in the first-level cache where the decoding table
+// would not. Made at compile time from the conversion tables.
+struct PairBits {
+    std::array<std::uint64_t, 0x10000 / 64> bits{};
+};
+
+constexpr PairBits MakePairBits() {
+    PairBits p;
+    for (std::size_t lead = 0; lead < 0x100; ++lead) {
+        if (!IsLeadByte(static_cast<unsigned char>(lead)))
+            continue;
+        for (std::size_t trail = 0; trail < 0x100; ++trail) {
+            const std::size_t code = lead << 8 | trail;
+            if (IsTrailByte(static_cast<unsigned char>(trail)) && generated::kDbcs[code] != kNoChar)
+                p.bits[code >> 6] |= std::uint64_t{1} << (code & 63);
+        }
+    }
+    return p;
+}
+
+constexpr PairBits kPairs = MakePairBits();
+
+// Whether every character of `s` from `i` on is code page 932, read without counting lines: ASCII
+// a block at a time, a double-byte character by one look-up. A lead byte that ends the text is no
+// fault here; it is returned in `trailingLead` (else -1). `pairs` counts the double-byte characters.
+bool AllCharacters(const char* s, std::size_t size, std::size_t i, int& trailingLead, std::size_t& pairs) {
+    const char32_t* const single = generated::kSingle;
+    const std::uint64_t* const pairBits = kPairs.bits.data();
+    trailingLead = -1;
+    while (i < size) {
+#if defined(__SSE2__)
+        while (i + 16 <= size) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
+            if (high != 0) {
+                i += static_cast<std::size_t>(__builtin_ctz(high));
+                break;
+            }
+            i += 16;
+        }
+#endif
+        while (i < size) {
+            const auto b = static_cast<unsigned char>(s[i]);
+            if (b < 0x80) {
+                ++i;
+                if (i + 16 <= size)
+                    break; // back to the blocks
+                continue;
+            }
+            if (IsLeadByte(b)) {
+                if (i + 1 >= size) {
+                    trailingLead = b;
+                    return true;
+                }
+                const std::size_t code =
+                    static_cast<std::size_t>(b) << 8 | static_cast<unsigned char>(s[i + 1]);
+                if ((pairBits[code >> 6] >> (code & 63) & 1) == 0)
+                    return false;
+                ++pairs;
+                i += 2;
+            } else {
+                if (single[b] == kNoChar)
+                    return false;
+                ++i;
+            }
+        }
+    }
+    return true;
+}
+
+// The lines `s` ends (CR LF, a lone LF, a lone CR), the first byte counted as following a CR when
+// `afterCr`. A line-break byte is never part of a double-byte character, so they are counted as
+// bytes, a block at a time.
+std::size_t CountLineBreaks(const char* s, std::size_t size, bool afterCr) {
+    std::size_t lines = 0, i = 0;
+    unsigned carry = afterCr ? 1 : 0; // the byte before the block is a CR
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+        lines += static_cast<std::size_t>(std::popcount(crs) + std::popcount(lfs & ~(crs << 1 | carry)));
+        carry = crs >> 15;
+    }
+#endif
+    for (; i < size; ++i) {
+        const char c = s[i];
+        lines += c == '\r' || (c == '\n' && carry == 0) ? 1 : 0;
+        carry = c == '\r' ? 1 : 0;
+    }
+    return lines;
+}
+
+} // namespace
+
 bool Checker::Feed(std::string_view part) {
+    // Most text is valid: it is checked first without counting lines and columns, which are then
+    // moved over the whole part at once. A part with a fault is gone through again, counting, so
+    // that the fault is named where it stands.
+    const char* const data = part.data();
+    const std::size_t size = part.size();
+    if (size == 0)
+        return true;
+    std::size_t from = 0;
+    bool afterCr = afterCr_;
+    if (pendingLead_ >= 0) {
+        // The character began in the previous part: it ends here, and is no line break.
+        const std::size_t code =
+            static_cast<std::size_t>(pendingLead_) << 8 | static_cast<unsigned char>(data[0]);
+        if ((kPairs.bits[code >> 6] >> (code & 63) & 1) == 0)
+            return FeedCounting(part);
+        from = 1;
+        afterCr = false;
+    }
+    int trailingLead = -1;
+    std::size_t pairs = 0;
+    if (!AllCharacters(data, size, from, trailingLead, pairs))
+        return FeedCounting(part);
+    const std::size_t end = trailingLead >= 0 ? size - 1 : size; // the characters end here
+    const std::size_t lines = CountLineBreaks(data + from, end - from, afterCr);
+    if (lines == 0) {
+        // One line: a column for every character, the one completed first included, except the
+        // line feed of a CR LF whose CR ended the previous part.
+        std::size_t chars = end - from - pairs + from;
+        if (afterCr && from < end && data[from] == '\n')
+            --chars;
+        column_ += chars;
+        if (end > 0)
+            afterCr_ = false;
+    } else {
+        line_ += lines;
+        // The characters after the last line break, which starts a character of its own.
+        std::size_t last = end;
+        while (data[last - 1] != '\n' && data[last - 1] != '\r')
+            --last;
+        std::size_t chars = 0;
+        for (std::size_t i = last; i < end; i += IsLeadByte(static_cast<unsigned char>(data[i])) ? 2 : 1)
+            ++chars;
+        column_ = 1 + chars;
+        afterCr_ = chars == 0 && data[last - 1] == '\r';
+    }
+    pendingLead_ = trailingLead;
+    offset_ += size;
+    return true;
+}
+
+bool Checker::FeedCounting(std::string_view part) {
     const Tables& t = GetTables();
     std::size_t i = 0;
     if (pendingLead_ >= 0 && !part.empty()) {

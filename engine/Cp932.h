@@ -130,6 +130,9 @@ class Checker {
     bool Fail(std::string message);
     // Whether a lead byte and the byte after it make a character; Fail with the reason if not.
     bool CheckPair(unsigned char lead, unsigned char trail);
+    // Feed, moving the line and column with every character: for a part with a fault, which it
+    // names where it stands.
+    bool FeedCounting(std::string_view part);
 
     ConversionError error_;
     std::size_t line_ = 1, column_ = 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -261,6 +262,113 @@ TEST(Cp932, CheckerJudgesTextInPartsAsWholeAndNamesTheFault) {
 }
 
 // Every pair the table fills is valid to the checker, every pair it leaves empty is not.
+// What the checker must say of a whole text, worked out a character at a time with the decoding
+// table: whether it is code page 932, and else where the first fault stands and how it is named.
+struct CheckedText {
+    bool valid = true;
+    std::size_t line = 1, column = 1, byteOffset = 0;
+    std::string message;
+};
+
+CheckedText ReferenceCheck(std::string_view text) {
+    CheckedText r;
+    bool afterCr = false;
+    auto hex = [](unsigned char b) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        return std::string("0x") + kDigits[b >> 4] + kDigits[b & 0xF];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::string where =
+            " at line " + std::to_string(r.line) + ", column " + std::to_string(r.column);
+        const std::size_t len = IsLeadByte(b) ? 2 : 1;
+        if (b >= 0x80 && (i + len > text.size() || DecodeAt(text, i) == kNoCodePoint)) {
+            r.valid = false;
+            r.byteOffset = i;
+            if (len == 1) {
+                r.message = "byte " + hex(b) + where + " is not a code page 932 character";
+            } else if (i + 1 >= text.size()) {
+                r.message = "byte " + hex(b) + where +
+                            " starts a double-byte character, but the text ends after it: not code page 932";
+            } else {
+                const auto t = static_cast<unsigned char>(text[i + 1]);
+                r.message =
+                    t < 0x40 || t == 0x7F || t > 0xFC
+                        ? "byte " + hex(b) + where +
+                              " starts a double-byte character, but the byte after it, " + hex(t) +
+                              ", cannot end one: not code page 932"
+                        : "bytes " + hex(b) + " " + hex(t) + where + " are no character of code page 932";
+            }
+            return r;
+        }
+        if (b == '\n' && afterCr) {
+            afterCr = false;
+        } else if (b == '\n' || b == '\r') {
+            ++r.line;
+            r.column = 1;
+            afterCr = b == '\r';
+        } else {
+            ++r.column;
+            afterCr = false;
+        }
+        i += len;
+    }
+    return r;
+}
+
+// Texts of every kind of character and line break, long enough for the blocks valid text is read
+// in, with a fault or none, fed in two or three parts cut anywhere (a double-byte character cut
+// between two of them among the cuts): the checker's answer, and the fault's line, column, byte
+// and message, are the reference's for the whole text.
+TEST(Cp932, CheckerInPartsIsTheReferenceCharacterByCharacter) {
+    const std::string pieces[] = {
+        "name",
+        "\t",
+        "\r\n",
+        "\r",
+        "\n",
+        std::string(17, 'x'),
+        "\x8F\x5A\x8F\x8A", // 住所
+        "\xB1\xDF",         // half-width katakana
+        "\x87\x40\xED\x40\xFA\x40\x81\x5C",
+        "\x81\x0A", // a lead byte before a line feed: a fault
+    };
+    const std::string faults[] = {"",         "\x80",     "\xA0",     "\xFD", "\x85\x40",
+                                  "\x81\x7F", "\x82\x20", "\xFC\x4C", "\x82"};
+    std::mt19937 random(7);
+    for (int n = 0; n < 300; ++n) {
+        std::string text;
+        const std::size_t count = 2 + random() % 24;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t which = random() % std::size(pieces);
+            // The piece with a fault of its own now and then only.
+            if (which + 1 == std::size(pieces) && random() % 4 != 0)
+                continue;
+            text += pieces[which];
+        }
+        const std::string& fault = faults[random() % std::size(faults)];
+        text.insert(random() % (text.size() + 1) / 2 * 2 % (text.size() + 1), fault);
+        const CheckedText expected = ReferenceCheck(text);
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            for (std::size_t second : {text.size(), cut + (text.size() - cut) / 2}) {
+                Checker checker;
+                const std::string_view t = text;
+                const bool ok = checker.Feed(t.substr(0, cut)) && checker.Feed(t.substr(cut, second - cut)) &&
+                                checker.Feed(t.substr(second)) && checker.Finish();
+                ASSERT_EQ(ok, expected.valid) << test::Visible(text) << " cut at " << cut << ", " << second;
+                if (ok)
+                    continue;
+                const ConversionError& e = checker.Error();
+                ASSERT_EQ(e.message, expected.message)
+                    << test::Visible(text) << " cut at " << cut << ", " << second;
+                ASSERT_EQ(e.line, expected.line);
+                ASSERT_EQ(e.column, expected.column);
+                ASSERT_EQ(e.byteOffset, expected.byteOffset) << test::Visible(text) << " cut at " << cut;
+            }
+        }
+    }
+}
+
 TEST(Cp932, CheckerAcceptsExactlyWhatTheDecoderDecodes) {
     for (int lead = 0; lead <= 0xFF; ++lead) {
         for (int trail = 0; trail <= 0xFF; ++trail) {
