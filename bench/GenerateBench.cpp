@@ -135,6 +135,51 @@ void BM_EngineVsMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineVsMemcpy)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// What pelmora-gen does with the rows besides converting and writing them: the same rows as
+// BM_EngineVsMemcpy generated, and checked by a checker made and sized for the run, every finding's
+// message made. The figure is generation's output bytes per CPU second of both together, one after
+// the other on one thread, the yardstick for the command's end-to-end throughput when its checks
+// cannot run beside the generation.
+void BM_EngineWithChecks(benchmark::State& state) {
+    const GenerationSettings settings = DefaultSettings();
+    const CompiledSettings compiled(settings);
+    const std::string input = MakeMixedRows(static_cast<int>(state.range(0)));
+    GeneratedSource out;
+    GenerateSource(compiled, input, out);
+    const std::size_t bytes = out.memMember.size() + out.memConstructor.size() + out.memGetSet.size();
+    std::vector<double> generation, checks, both;
+    std::size_t findings = 0;
+    std::string message;
+    for (auto _ : state) {
+        const double t0 = CpuSeconds();
+        GenerateSource(compiled, input, out);
+        benchmark::DoNotOptimize(out.memGetSet.data());
+        const double t1 = CpuSeconds();
+        {
+            SourceChecker checker(settings);
+            checker.Reserve(SourceChecker::LinesIn(input));
+            checker.Add(input);
+            for (const FindingRecord& record : checker.Records()) {
+                message.clear();
+                checker.AppendMessage(message, record);
+                benchmark::DoNotOptimize(message.data());
+            }
+            findings = checker.Records().size();
+        }
+        const double t2 = CpuSeconds();
+        generation.push_back(t1 - t0);
+        checks.push_back(t2 - t1);
+        both.push_back(t2 - t0);
+    }
+    const double b = static_cast<double>(bytes);
+    state.counters["output_MB"] = b / 1e6;
+    state.counters["findings"] = static_cast<double>(findings);
+    state.counters["engine_GB/cpu_s"] = b / Median(generation) / 1e9;
+    state.counters["checks_ms"] = Median(checks) * 1e3;
+    state.counters["engine_with_checks_GB/cpu_s"] = b / Median(both) / 1e9;
+}
+BENCHMARK(BM_EngineWithChecks)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
+
 void BM_GenerateSource(benchmark::State& state) {
     const GenerationSettings settings = DefaultSettings();
     const std::string input = MakeRows(static_cast<int>(state.range(0)));

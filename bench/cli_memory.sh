@@ -2,7 +2,10 @@
 # pelmora-gen end to end: peak memory against the input's size and output bytes per CPU second,
 # measured with /usr/bin/time -v on 1,000 to 1,000,000 rows of the realistic mix and on a 100 MB
 # input, for every block choice and both encodings; beside each, its throughput as a share of the
-# engine's alone (pelmora_bench BM_EngineVsMemcpy, run on the same machine before and after).
+# engine's alone (pelmora_bench BM_EngineVsMemcpy, run on the same machine before and after), and as
+# a share of the engine with the checks (BM_EngineWithChecks: the same rows generated and checked,
+# every finding's message made, one after the other on one thread), which is the work the command
+# does besides reading, converting and writing.
 # Figures only: nothing here fails on a number.
 #
 # The user and system CPU seconds are printed apart: the system's include the kernel's copy of the
@@ -45,12 +48,14 @@ make_rows() { # rows file [clean]
   }' > "$2"
 }
 
-# The engine's output bytes per CPU second, from the benchmark's own figure.
-engine_rate() {
-  "$bench" --benchmark_filter=BM_EngineVsMemcpy --benchmark_format=csv 2>/dev/null |
-    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i ~ /engine_GB\/cpu_s/) col = i }
-             NR == 2 && col { print $col }'
+# A benchmark's figure (output bytes per CPU second), by the benchmark's and the counter's names.
+bench_rate() { # benchmark counter
+  "$bench" --benchmark_filter="$1" --benchmark_format=csv 2>/dev/null |
+    awk -F, -v c="\"$2\"" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == c) col = i }
+                            NR == 2 && col { print $col }'
 }
+engine_rate() { bench_rate BM_EngineVsMemcpy engine_GB/cpu_s; }
+checks_rate() { bench_rate BM_EngineWithChecks engine_with_checks_GB/cpu_s; }
 
 # Runs one measurement and prints its line. Standard error (the checks' findings on the mix) goes
 # to a file, as a build log would take it; its lines are counted.
@@ -76,7 +81,7 @@ measure() { # label input args... (an input "-" FILE reads FILE through standard
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); t = 0
     for (k = 1; k <= n; k++) t = t * 60 + p[k]; print t }' "$work/time")
   awk -v l="$label" -v i="$in_bytes" -v o="$out_bytes" -v r="$rss_kb" -v u="$user" -v s="$sys" \
-      -v w="$wall" -v f="$findings" -v e="$engine" 'BEGIN {
+      -v w="$wall" -v f="$findings" -v e="$engine" -v k="$with_checks" 'BEGIN {
     cpu = u + s; if (cpu < 0.01) cpu = 0.01
     rate = o / cpu / 1e9
     elapsed = w < 0.01 ? 0.01 : w
@@ -86,16 +91,22 @@ measure() { # label input args... (an input "-" FILE reads FILE through standard
     if (e > 0)
       printf "  %4.2f of the engine (user time alone %4.2f, wall clock %4.2f)", rate / e, o / user / 1e9 / e,
         o / elapsed / 1e9 / e
+    if (k > 0)
+      printf "  %4.2f of the engine with checks (user time alone %4.2f, wall clock %4.2f)", rate / k,
+        o / user / 1e9 / k, o / elapsed / 1e9 / k
     printf "\n"
   }'
 }
 
 bench=$build/bench/pelmora_bench
 engine=0
+with_checks=0
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -x "$bench" ]; then
   engine=$(engine_rate)
-  echo "engine alone (BM_EngineVsMemcpy): $engine GB/cpu_s"
+  with_checks=$(checks_rate)
+  echo "engine alone (BM_EngineVsMemcpy): $engine GB/cpu_s;" \
+    "engine with checks (BM_EngineWithChecks): $with_checks GB/cpu_s"
 else
   echo "no $bench: no share of the engine's throughput is printed"
 fi
@@ -125,6 +136,7 @@ done
 measure "100 MB input, standard input" - "$work/rows.tsv"
 
 if [ -x "$bench" ]; then
-  echo "engine alone, same machine, right after: $(engine_rate) GB/cpu_s"
+  echo "engine alone, same machine, right after: $(engine_rate) GB/cpu_s;" \
+    "engine with checks: $(checks_rate) GB/cpu_s"
 fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

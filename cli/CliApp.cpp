@@ -714,91 +714,104 @@ int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::stri
 // and written a batch at a time: standard error is unbuffered, and a write for every piece of every
 // line cost rows with many findings more than generating them. The rows of a sheet give the same
 // few messages again and again (a notation missing from the type table, a row with a cell too
-// many), so each message's shown form is kept once made, by its code page 932 bytes.
+// many), so each message's shown form, with the kind before it and the line's end after it, is
+// kept once made, for the records that give that message (FindingRecord::SameMessageAs): a finding
+// like one before costs the copy of its line, no message made and no conversion.
 class FindingLines {
   public:
     FindingLines(std::string file, std::string_view kind, std::ostream& err)
-        : head_(std::move(file)), err_(err), shown_(kSlots) {
+        : head_(std::move(file)), err_(err), kept_(kSlots) {
+        head_ += ':';
         kind_.assign(kind);
-        lines_.reserve(kBatchBytes + 4096);
+        lines_.resize(kBatchBytes + 4096);
     }
 
-    void Add(std::int64_t line, std::int64_t column, std::string_view message) {
-        lines_ += head_;
-        AppendNumber(line);
-        AppendNumber(column);
-        lines_ += kind_;
-        AppendMessage(message);
-        lines_ += '\n';
-        if (lines_.size() >= kBatchBytes)
-            Flush();
+    void Add(std::int64_t line, std::int64_t column, const FindingRecord& record,
+             const SourceChecker& checker) {
+        if (record.valueSize > kKeptValueBytes) {
+            // A long value seldom comes again: its message is shown anew, and nothing is kept.
+            message_.clear();
+            checker.AppendMessage(message_, record);
+            tail_.assign(kind_);
+            AppendShowableMessage(tail_, message_);
+            tail_ += '\n';
+            Put(line, column, tail_);
+            return;
+        }
+        Kept& kept = kept_[Slot(record)];
+        if (!kept.filled || !kept.record.SameMessageAs(record)) {
+            kept.value.assign(record.Value());
+            kept.record = record;
+            kept.record.value = kept.value.data(); // the rows' part may be gone when the next is read
+            kept.filled = true;
+            message_.clear();
+            checker.AppendMessage(message_, record);
+            kept.tail.assign(kind_);
+            AppendShowableMessage(kept.tail, message_);
+            kept.tail += '\n';
+        }
+        Put(line, column, kept.tail);
     }
 
     void Flush() {
-        err_.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
-        lines_.clear();
+        err_.write(lines_.data(), static_cast<std::streamsize>(used_));
+        used_ = 0;
     }
 
   private:
     static constexpr std::size_t kBatchBytes = std::size_t{64} * 1024;
-    // Messages longer than this name a long value, which seldom comes again: they are shown anew
-    // each time, so that the kept forms stay small (a few hundred kilobytes at most).
-    static constexpr std::size_t kKeptBytes = 256;
+    // Messages of values longer than this are shown anew each time, so that the kept forms stay
+    // small (a few hundred kilobytes at most).
+    static constexpr std::size_t kKeptValueBytes = 64;
     static constexpr std::size_t kSlots = 512;
-    struct Shown {
-        std::string message, shown;
+    // A line's two numbers and the ':' between them: each number in at most 20 characters.
+    static constexpr std::size_t kNumbersBytes = 41;
+    struct Kept {
+        FindingRecord record; // its value in `value`
+        std::string value;
+        std::string tail; // the kind, the message shown, the line's end
+        bool filled = false;
     };
 
-    // ':' and the number's digits.
-    void AppendNumber(std::int64_t n) {
-        char digits[24];
-        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-        lines_ += ':';
-        lines_.append(digits, end);
-    }
-
-    // A few words of the message, where the values named stand in most of them, mixed: the kept
-    // form is used only when the bytes are the same, so a poor spread costs time, never a wrong
-    // line, and looking at every byte cost as much as showing the message anew.
-    static std::size_t Slot(std::string_view message) {
-        const std::size_t n = message.size();
-        std::uint64_t hash = n;
-        auto mix = [&](std::size_t at) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, message.data() + at, 8);
-            hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
-        };
-        if (n >= 24) {
-            mix(8);
-            mix(16);
-            mix(n / 2);
-            mix(n - 8);
-        } else {
-            for (const char c : message)
-                hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
-        }
+    // The fields a message is made from, mixed: the kept form is used only when the records are
+    // alike, so a poor spread costs time, never a wrong line.
+    static std::size_t Slot(const FindingRecord& r) {
+        std::uint64_t hash = static_cast<std::uint64_t>(r.kind) | std::uint64_t{r.type} << 8 |
+                             std::uint64_t{r.number} << 16 | std::uint64_t{r.valueSize} << 48;
+        hash *= 0x9E3779B97F4A7C15u;
+        for (const char c : r.Value())
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
         return static_cast<std::size_t>(hash >> 40) % kSlots;
     }
 
-    void AppendMessage(std::string_view message) {
-        if (message.size() > kKeptBytes) {
-            AppendShowableMessage(lines_, message);
-            return;
+    // One line: the file's name, where the finding stands, and `tail`.
+    void Put(std::int64_t line, std::int64_t column, std::string_view tail) {
+        const std::size_t most = head_.size() + kNumbersBytes + tail.size();
+        if (used_ + most > lines_.size()) {
+            Flush();
+            if (most > lines_.size())
+                lines_.resize(most);
         }
-        Shown& kept = shown_[Slot(message)];
-        if (kept.message != message) {
-            kept.message.assign(message);
-            kept.shown.clear();
-            AppendShowableMessage(kept.shown, message);
-        }
-        lines_ += kept.shown;
+        char* d = lines_.data() + used_;
+        std::memcpy(d, head_.data(), head_.size());
+        d += head_.size();
+        d = std::to_chars(d, d + 20, line).ptr;
+        *d++ = ':';
+        d = std::to_chars(d, d + 20, column).ptr;
+        std::memcpy(d, tail.data(), tail.size());
+        d += tail.size();
+        used_ = static_cast<std::size_t>(d - lines_.data());
+        if (used_ >= kBatchBytes)
+            Flush();
     }
 
-    std::string head_; // the file's name as shown
+    std::string head_; // the file's name as shown, and ':'
     std::string kind_;
     std::ostream& err_;
-    std::string lines_;
-    std::vector<Shown> shown_;
+    std::string lines_; // its first used_ bytes are lines not yet written
+    std::size_t used_ = 0;
+    std::vector<Kept> kept_;
+    std::string message_, tail_;
 };
 
 // The text made whole, then written: a class (whose imports depend on every row), a file in a
@@ -817,13 +830,8 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
         lineCount += SourceChecker::LinesIn(part) - 1;
     checker.Reserve(lineCount);
     FindingLines lines(ShowableInMessage(inputName), opts.strict ? ": error: " : ": warning: ", err);
-    std::string message;
-    // The message is written only here, straight from the finding's record into a buffer kept for
-    // its room.
     auto writeLine = [&](std::int64_t line, std::int64_t column, const FindingRecord& finding) {
-        message.clear();
-        checker.AppendMessage(message, finding);
-        lines.Add(line, column, message);
+        lines.Add(line, column, finding, checker);
     };
     std::size_t count = 0;
     int line = 0;
@@ -1289,6 +1297,10 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     // entries, so no line break and no character is split between two of them.
     const CompiledSettings compiled(settings);
     std::string buffer, normalized, ends;
+    // A piece ends with the entry that takes it past kPartBytes: room for that and an entry of a
+    // few long rows taken at once, so that the piece's buffer is never grown by copying what it
+    // holds (eleven times, 2 MB copied, on the way to its first megabyte).
+    buffer.reserve(kPartBytes + (std::size_t{64} << 10));
     bool written = true;
     const bool mayBreakAlone = opts.block == Block::All && SettingsMayBreakLinesAlone(settings);
     const BlockSink sink = [&](std::string_view piece) {

@@ -324,11 +324,40 @@ constexpr bool SurrogatesHaveNoCode() {
 
 static_assert(SurrogatesHaveNoCode(), "UTF-8 to code page 932 leaves surrogates to the table");
 
+// The double-byte codes of the characters UTF-8 writes in three bytes (U+0800..U+FFFF) whose code
+// decodes back to them: kana, kanji and the full-width forms, most of Japanese text. Each is kept
+// as its two bytes in the order memory holds them, so that one store writes both, by code point;
+// 0 for every other, which the general way takes: no code, a single-byte code (half-width
+// katakana), a code that decodes to another character (the sameBack answer is the general way's
+// to give), and the code points below U+0800, whose three-byte forms are overlong. Made at compile
+// time from the conversion tables, so no program start pays for it.
+constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
+struct ThreeByteCodes {
+    std::array<std::uint16_t, 0x10000> codes{};
+};
+
+constexpr ThreeByteCodes MakeThreeByteCodes() {
+    ThreeByteCodes t;
+    for (std::size_t cp = 0x800; cp < 0x10000; ++cp) {
+        const std::uint16_t code = generated::kEncode[cp];
+        if (code <= 0xFF || generated::kDbcs[code] != cp)
+            continue;
+        const auto lead = static_cast<std::uint16_t>(code >> 8),
+                   trail = static_cast<std::uint16_t>(code & 0xFF);
+        t.codes[cp] = kLittleEndianHost ? static_cast<std::uint16_t>(trail << 8 | lead) : code;
+    }
+    return t;
+}
+
+constexpr ThreeByteCodes kThreeByteCodes = MakeThreeByteCodes();
+
 } // namespace
 
 std::size_t FromUtf8Into(std::string_view utf8, char* out, ConversionError* error, std::size_t firstLine,
                          bool* sameBack) {
     const std::uint16_t* const encode = GetTables().encode;
+    const std::uint16_t* const threeByte = kThreeByteCodes.codes.data();
     std::uint64_t oneWay = 0; // bit 0: some character's code decodes to another
     const char* const s = utf8.data();
     const std::size_t n = utf8.size();
@@ -347,27 +376,27 @@ std::size_t FromUtf8Into(std::string_view utf8, char* out, ConversionError* erro
                 ++i;
                 continue;
             }
-            // Japanese text is three-byte sequences (kana, kanji, full-width forms): taken here with
-            // one test of the lead byte's form and both continuation bytes, and no branch on the
-            // code's length; anything else, or a sequence that fails here, goes to the general
-            // decoder. Surrogates need no test of their own: the table gives them no code.
-            if (i + 2 < n) {
-                const auto b1 = static_cast<unsigned char>(s[i + 1]);
-                const auto b2 = static_cast<unsigned char>(s[i + 2]);
-                const std::uint32_t bytes = b | b1 << 8 | static_cast<std::uint32_t>(b2) << 16;
-                const auto cp = static_cast<char32_t>((b & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
-                const std::uint16_t code = encode[cp];
-                if ((bytes & 0xC0C0F0) == 0x8080E0 && cp >= 0x800 && code != kNoCode) {
-                    // Three bytes read leave room for two written whatever the code's length.
-                    const bool two = code > 0xFF;
-                    d[0] = static_cast<char>(two ? code >> 8 : code);
-                    d[1] = static_cast<char>(code & 0xFF);
-                    d += two ? 2 : 1;
-                    oneWay |= kOneWay.bits[cp >> 6] >> (cp & 63);
-                    i += 3;
-                    continue;
-                }
+            // A run of Japanese text: each character read as one word, its form (a three-byte lead
+            // and two continuation bytes) told by one test, its code by one look-up, both bytes
+            // stored at once. The word's fourth byte is not used but must be in the text, so the
+            // text's last character goes the general way, as does anything the table leaves out.
+            while (i + 4 <= n) {
+                std::uint32_t word;
+                std::memcpy(&word, s + i, 4);
+                if constexpr (!kLittleEndianHost)
+                    word = __builtin_bswap32(word);
+                if ((word & 0xC0C0F0) != 0x8080E0)
+                    break;
+                const std::uint32_t cp = (word & 0x0F) << 12 | (word >> 2 & 0xFC0) | (word >> 16 & 0x3F);
+                const std::uint16_t code = threeByte[cp];
+                if (code == 0)
+                    break;
+                std::memcpy(d, &code, 2);
+                d += 2;
+                i += 3;
             }
+            if (i >= n || static_cast<unsigned char>(s[i]) < 0x80)
+                continue;
             char32_t cp = 0;
             const std::size_t len = NextUtf8(utf8, i, cp);
             const std::uint16_t code = len == 0 || cp >= 0x10000 ? kNoCode : encode[cp];

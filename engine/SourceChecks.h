@@ -55,6 +55,15 @@ struct FindingRecord {
     bool parameterName = false; // the name problem is that of the parameter made from the item name
     bool itemFound = true;      // the row has an item name and still gives something
     std::string_view Value() const { return {value, valueSize}; }
+    // Whether SourceChecker::AppendMessage writes the same text for both records (of one checker):
+    // a message is made from these and the value's bytes alone, never from where the finding
+    // stands, so a caller that shows many findings may keep a message made once. A field a message
+    // comes to depend on belongs here too.
+    bool SameMessageAs(const FindingRecord& other) const noexcept {
+        return kind == other.kind && type == other.type && number == other.number &&
+               parameterName == other.parameterName && itemFound == other.itemFound &&
+               Value() == other.Value();
+    }
 };
 static_assert(sizeof(FindingRecord) <= 24, "a finding costs as little as a few cells");
 

@@ -475,6 +475,217 @@ TEST(Cp932, EncodingInBlocksIsEncodingCharacterByCharacter) {
     }
 }
 
+// A reference encoder worked out apart from the converter, from the decoding table and Microsoft's
+// rule for the codes several share: the lowest code that decodes to a character is its code, except
+// that the NEC-selected IBM extensions (0xED40..0xEEFC) are chosen only when nothing else decodes to
+// it; and the JIS-flavoured code points Windows also takes, one way. Empty: no code.
+struct ReferenceEncoder {
+    std::vector<std::string> code = std::vector<std::string>(0x10000);
+    std::vector<bool> back = std::vector<bool>(0x10000, true); // decodes to the character again
+
+    ReferenceEncoder() {
+        auto offer = [&](char32_t cp, std::string bytes) {
+            if (cp == kNoCodePoint || cp >= 0x10000)
+                return;
+            const auto value = [](const std::string& b) {
+                const unsigned v =
+                    b.size() == 1 ? static_cast<unsigned char>(b[0])
+                                  : static_cast<unsigned char>(b[0]) << 8 | static_cast<unsigned char>(b[1]);
+                return v >= 0xED40 && v <= 0xEEFC ? v + 0x10000 : v; // the NEC-selected ones last
+            };
+            std::string& kept = code[cp];
+            if (kept.empty() || value(bytes) < value(kept))
+                kept = std::move(bytes);
+        };
+        for (int b = 0; b < 0x100; ++b) {
+            if (!IsLeadByte(static_cast<unsigned char>(b)))
+                offer(DecodeAt(Bytes({b}), 0), Bytes({b}));
+        }
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            for (int trail = 0x40;
+                 lead <= 0xFC && IsLeadByte(static_cast<unsigned char>(lead)) && trail <= 0xFC; ++trail) {
+                const std::string pair = Bytes({lead, trail});
+                offer(DecodeAt(pair, 0), pair);
+            }
+        }
+        const Mapping oneWay[] = {
+            {0x301C, Bytes({0x81, 0x60}), false}, {0x2016, Bytes({0x81, 0x61}), false},
+            {0x2212, Bytes({0x81, 0x7C}), false}, {0x00A2, Bytes({0x81, 0x91}), false},
+            {0x00A3, Bytes({0x81, 0x92}), false}, {0x00AC, Bytes({0x81, 0xCA}), false},
+            {0x2014, Bytes({0x81, 0x5C}), false},
+        };
+        for (const Mapping& m : oneWay) {
+            code[m.cp] = m.bytes;
+            back[m.cp] = false;
+        }
+    }
+};
+
+// UTF-8 text as the reference converts it, a character at a time: its bytes and whether they
+// decode back to it, or the first fault, where it stands and the message that names it.
+struct ReferenceResult {
+    std::string bytes;
+    bool sameBack = true;
+    bool converted = true;
+    std::size_t byteOffset = 0, line = 0, column = 0;
+    char32_t codePoint = 0;
+    std::string message;
+};
+
+ReferenceResult ReferenceConvert(const ReferenceEncoder& enc, std::string_view text, std::size_t firstLine) {
+    ReferenceResult r;
+    std::size_t line = firstLine, column = 1;
+    bool afterCr = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        // The sequence's length from its first byte, then the rules that make it invalid.
+        const std::size_t len = b0 < 0x80                  ? 1
+                                : b0 >= 0xC2 && b0 <= 0xDF ? 2
+                                : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                                : b0 >= 0xF0 && b0 <= 0xF4 ? 4
+                                                           : 0;
+        char32_t cp = len == 1 ? b0 : len == 2 ? b0 & 0x1F : len == 3 ? b0 & 0x0F : b0 & 0x07;
+        bool valid = len != 0 && i + len <= text.size();
+        for (std::size_t k = 1; valid && k < len; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            valid = (b & 0xC0) == 0x80;
+            cp = cp << 6 | (b & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && cp >= least[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (!valid || (cp >= 0x80 && (cp >= 0x10000 || enc.code[cp].empty()))) {
+            const std::string where =
+                " at line " + std::to_string(line) + ", column " + std::to_string(column);
+            r.converted = false;
+            r.byteOffset = i;
+            r.line = line;
+            r.column = column;
+            r.codePoint = valid ? cp : 0;
+            r.message =
+                valid ? "character " + DescribeCodePoint(cp) + where + " cannot be written in code page 932"
+                      : "invalid UTF-8 byte 0x" + std::string(1, "0123456789ABCDEF"[b0 >> 4]) +
+                            "0123456789ABCDEF"[b0 & 0xF] + where;
+            return r;
+        }
+        r.bytes += cp < 0x80 ? std::string(1, static_cast<char>(cp)) : enc.code[cp];
+        r.sameBack = r.sameBack && (cp < 0x80 || enc.back[cp]);
+        if (cp == '\n' && afterCr) {
+            afterCr = false;
+        } else {
+            afterCr = cp == '\r';
+            if (cp == '\n' || cp == '\r') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        i += len;
+    }
+    return r;
+}
+
+void ExpectAsReference(const ReferenceEncoder& enc, const std::string& text, std::size_t firstLine = 1) {
+    const ReferenceResult expected = ReferenceConvert(enc, text, firstLine);
+    std::string room(text.size() + 16 + 1, '\x7E');
+    ConversionError err;
+    bool sameBack = !expected.sameBack;
+    const std::size_t n = FromUtf8Into(text, room.data(), &err, firstLine, &sameBack);
+    // The text is named only when something fails: made for every case, it took most of the time.
+    auto shown = [&] { return test::Visible(text); };
+    EXPECT_EQ(room.back(), '\x7E') << shown();
+    if (expected.converted) {
+        ASSERT_NE(n, kNotConverted) << shown() << ": " << err.message;
+        EXPECT_TRUE(room.substr(0, n) == expected.bytes)
+            << shown() << " gave " << test::Visible(room.substr(0, n));
+        EXPECT_EQ(sameBack, expected.sameBack) << shown();
+    } else {
+        ASSERT_EQ(n, kNotConverted) << shown();
+        EXPECT_EQ(err.byteOffset, expected.byteOffset) << shown();
+        EXPECT_EQ(err.line, expected.line) << shown();
+        EXPECT_EQ(err.column, expected.column) << shown();
+        EXPECT_EQ(err.codePoint, expected.codePoint) << shown();
+        EXPECT_EQ(err.message, expected.message) << shown();
+    }
+}
+
+// Every code point of the Basic Multilingual Plane, each between Japanese characters, after ASCII
+// runs of every length around a block, and as the text's last character: what the converter gives
+// (the bytes, whether they come back, the fault and its message, line and column) is what the
+// reference gives one character at a time.
+TEST(Cp932, EncodingIsTheReferenceForEveryCodePoint) {
+    const ReferenceEncoder enc;
+    // The reference agrees with the table where others have pinned it down.
+    EXPECT_EQ(enc.code[0x7E8A], Bytes({0xFA, 0x5C}));
+    EXPECT_EQ(enc.code[0x2235], Bytes({0x81, 0xE6}));
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const std::string c = Utf8Of(cp);
+        const std::string ascii(cp % 37, 'a');
+        ExpectAsReference(enc, "住" + c + "所" + c);
+        ExpectAsReference(enc, ascii + c + ascii + "\r\n" + c + "\r\n", 3);
+        if (HasFailure())
+            return; // one code point's failures say enough
+    }
+}
+
+// Sequences that are no UTF-8 (overlong forms, surrogates, bytes that start nothing, sequences cut
+// short, the text's end among them) and characters with no code, after every kind of text before
+// them: the fault at the same byte, with the same message, line and column as the reference's.
+TEST(Cp932, EncodingFaultsAreTheReferences) {
+    const ReferenceEncoder enc;
+    const std::string faults[] = {
+        "\xC0\xAF",
+        "\xC1\xBF",
+        "\xE0\x80\xAF",
+        "\xE0\x9F\xBF",
+        "\xF0\x80\x80\xAF",
+        "\xF0\x8F\xBF\xBF",
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xFE",
+        "\xFF",
+        "\x80",
+        "\xBF",
+        "\xC3",
+        "\xE3",
+        "\xE3\x81",
+        "\xF0\x9F\x98",
+        "\xE3\x41\x42",
+        "\xE3\x81\x41",
+        "\xE3\xC1\x81",
+        "\xF0\x9F\x98\x80",
+        "\xEF\xBF\xBF",
+        "\xC2\xA5",
+        "\xE2\x80\xBE",
+        "\xEA\xB0\x80",
+        // Overlong forms of characters that have a double-byte code (U+00A7, U+0391).
+        "\xE0\x82\xA7",
+        "\xE0\x8E\x91",
+        "\xF0\x80\x82\xA7",
+    };
+    const std::string before[] = {"",
+                                  "a",
+                                  std::string(15, 'a'),
+                                  std::string(16, 'a'),
+                                  std::string(33, 'a'),
+                                  "住所",
+                                  "名\r\n前\r\rx\n",
+                                  "ｱｲ",
+                                  "\xC3\x97\xC3\x97"};
+    for (const std::string& fault : faults) {
+        for (const std::string& b : before) {
+            for (const std::string& after : {std::string(), std::string("所"), std::string(20, 'z')}) {
+                ExpectAsReference(enc, b + fault + after);
+                ExpectAsReference(enc, b + "漢" + fault + after, 7);
+            }
+        }
+    }
+}
+
 // Characters, and characters without a code, at every place relative to the blocks ASCII is
 // copied in: the bytes are those of one character at a time, the fault named by line and column.
 TEST(Cp932, EncodingInBlocksFindsEveryCharacterWhereItStands) {

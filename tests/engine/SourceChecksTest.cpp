@@ -1020,6 +1020,53 @@ TEST(SourceChecker, RecordsGiveTheFindingsTexts) {
     }
 }
 
+// A caller may show one message for every record alike (FindingRecord::SameMessageAs): across rows
+// whose findings differ in one thing each (the earlier line named, the value, the count of cells,
+// the type a getter's name is made for, the kind), records alike always give the same text, and
+// findings repeated at other lines and columns are found alike.
+TEST(SourceChecker, RecordsAlikeGiveOneText) {
+    struct AlikeCase {
+        std::string rows;
+        std::function<void(GenerationSettings&)> settings = [](GenerationSettings&) {};
+    };
+    const std::vector<AlikeCase> cases = {
+        {Sjis("a\tA\tint\r\na\tB\tint\r\nb\tB\tint\r\nb\tB\tint\r\n\ta\tC\tint\r\nb\tD\tint\r\n"
+              "c\tA\t数値\r\nd\t\t数値\r\ne\tA\t文字\r\nf\tA\tint\textra\r\ng\tA\tint\tx\r\n"
+              "h\tA\tint\tx\ty\r\nclass\tA\tint\r\nClass\tA\tint\r\nx\t*/\tint\r\ny\t*/\tint\r\n"
+              "1st\tA\tint\r\n2nd\tA\tint\r\nnull\tA\tint\r\n")},
+        {Sjis("flag\tA\tboolean\r\nFlag\tB\tboolean\r\ndata\tA\tString\r\nData\tB\tString\r\n"
+              "flag2\tA\tint\r\nFlag2\tA\tint\r\nu1\tA\t数値\r\n\tu2\tA\t数値\r\n"),
+         [](GenerationSettings& s) { s.MethodNameType = MethodNaming::JavaBeans; }},
+        {Sjis("only\r\nother\r\nx\ty\r\nnt\tA\tint\r\nnt\tA\tint\r\n"),
+         [](GenerationSettings& s) { s.ParamPrefix = "i"; }},
+        {Sjis("only\r\nother\r\nx\ty\r\n"),
+         [](GenerationSettings& s) {
+             s.DocStyle = {Sjis("説明"), Sjis("項目名")};
+         }},
+    };
+    for (const AlikeCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.rows.substr(0, 60)));
+        GenerationSettings s = DefaultSettings();
+        c.settings(s);
+        SourceChecker checker(s);
+        checker.Add(c.rows);
+        const std::vector<FindingRecord>& records = checker.Records();
+        std::vector<std::string> texts;
+        for (const FindingRecord& r : records)
+            checker.AppendMessage(texts.emplace_back(), r);
+        bool someAlike = false;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            for (std::size_t j = i + 1; j < records.size(); ++j) {
+                if (records[i].SameMessageAs(records[j])) {
+                    someAlike = true;
+                    EXPECT_EQ(Utf8(texts[i]), Utf8(texts[j]))
+                        << "lines " << records[i].Line << " and " << records[j].Line;
+                }
+            }
+        EXPECT_TRUE(someAlike);
+    }
+}
+
 // Names are judged a word or two at a time; whatever their size and wherever a character stands,
 // the finding is the one Java's own rules give, for the item name and for the parameter made of it.
 TEST(CheckSource, NamesOfEverySizeJudgedByJavasRules) {
