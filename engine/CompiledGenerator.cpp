@@ -1418,6 +1418,11 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
             Row row;
             row.values[SlotNone] = std::string_view(impl.pool).substr(0, 0);
             row.direct = true;
+            // The block's program of a type, chosen once for the run instead of for every row.
+            const Program TypeInfo::Entries::*const blockProgram =
+                block == BlockKind::Member        ? &TypeInfo::Entries::member
+                : block == BlockKind::Constructor ? &TypeInfo::Entries::init
+                                                  : &TypeInfo::Entries::getset;
             for (const RowIndex::Entry& e : rows->entries) {
                 if (stopped)
                     break;
@@ -1441,7 +1446,15 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
                 row.longest = std::max(itemSize, descSize);
                 // The reads past a value stop short of kSlack bytes past its end.
                 row.padded = std::max(e.first + itemSize, e.second + descSize) + kSlack <= utf8.size();
-                WriteDirect(impl, w, row, program(row));
+                // Written here rather than by a call for every row: the call, and its choice of a
+                // copy, cost a tenth of the entry.
+                const Program& entryProgram = row.type->utf8Entries.*blockProgram;
+                if (row.padded && row.longest <= 32)
+                    WriteDirect<ValueCopy::Short>(impl, w, row, entryProgram);
+                else if (row.padded)
+                    WriteDirect<ValueCopy::Padded>(impl, w, row, entryProgram);
+                else
+                    WriteDirect<ValueCopy::Exact>(impl, w, row, entryProgram);
                 pieceDone();
             }
         } else {

@@ -60,9 +60,15 @@ struct FindingRecord {
     // stands, so a caller that shows many findings may keep a message made once. A field a message
     // comes to depend on belongs here too.
     bool SameMessageAs(const FindingRecord& other) const noexcept {
-        return kind == other.kind && type == other.type && number == other.number &&
-               parameterName == other.parameterName && itemFound == other.itemFound &&
-               Value() == other.Value();
+        if (kind != other.kind || type != other.type || number != other.number ||
+            parameterName != other.parameterName || itemFound != other.itemFound ||
+            valueSize != other.valueSize)
+            return false;
+        // Values are mostly a few bytes: compared here, where a call to compare them cost more.
+        for (std::size_t i = 0; i < valueSize; ++i)
+            if (value[i] != other.value[i])
+                return false;
+        return true;
     }
 };
 static_assert(sizeof(FindingRecord) <= 24, "a finding costs as little as a few cells");
