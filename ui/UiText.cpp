@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QProxyStyle>
 #include <QStringList>
 #include <QTextDocument>
 
@@ -145,6 +146,35 @@ QFont FixedFont() {
     return font;
 }
 
+namespace {
+
+// A tool bar with no frame, no panel and no room around or between its items: the application's
+// style in all else. A style sheet said the same before, but it wraps the bar and every button on it
+// in a style of its own, which made and polished a third of a megabyte of rules and widget copies
+// before the first paint.
+class FlatToolBarStyle final : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        switch (metric) {
+        case PM_ToolBarFrameWidth:
+        case PM_ToolBarItemMargin:
+        case PM_ToolBarItemSpacing:
+            return 0;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element != CE_ToolBar) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+        }
+    }
+};
+
+} // namespace
+
 QToolBar* MakeFlatToolBar(QWidget* parent, const QString& name, int iconSize) {
     auto* bar = new QToolBar(parent);
     bar->setObjectName(name);
@@ -153,7 +183,10 @@ QToolBar* MakeFlatToolBar(QWidget* parent, const QString& name, int iconSize) {
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setMovable(false);
     bar->setFloatable(false);
-    bar->setStyleSheet(QStringLiteral("QToolBar { border: none; spacing: 0px; padding: 0px; }"));
+    // The bar keeps its style: a widget does not own the style it is given.
+    auto* style = new FlatToolBarStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
     // The 4-pixel indent before the first button: a toolbar's layout takes its margins from the
     // style and ignores the widget's own contents margins.
     auto* indent = new QWidget(bar);

@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <memory>
 #include <new>
@@ -97,6 +98,21 @@ class TestMainForm : public MainFormTest {
               "memSetMethod",     "memPaste",      "lblCommentMember", "lblCommentGet", "lblCommentSet"}) {
             QVERIFY2(f->findChild<QWidget*>(QString::fromLatin1(name)), name);
         }
+    }
+
+    // The tool bar is flat: no frame, no margin and no spacing, its items edge to edge from its left
+    // end.
+    void toolBarIsFlat() {
+        TMainForm* f = Start();
+        QToolBar* bar = f->MainToolBar;
+        int right = 0;
+        for (QAction* action : bar->actions()) {
+            const QWidget* item = bar->widgetForAction(action);
+            QVERIFY(item);
+            QCOMPARE(item->x(), right);
+            right = item->geometry().right() + 1;
+        }
+        QCOMPARE(f->btnHelp->geometry().right() + 1, right);
     }
 
     void pageChangeRuleFollowsThePageInFront() {
