@@ -1324,7 +1324,18 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     LargeBuffer indexMemory;
     std::optional<std::pmr::monotonic_buffer_resource> indexArena;
     std::vector<RowIndex> indexes;
-    if (blocks.size() > 1 && !opts.cp932 && !input.parts.empty()) {
+    // For code page 932 output the notes are kept too, unless the checks run beside the generation
+    // and their table of names with the notes would pass the memory allowed.
+    std::size_t lineCount = 0;
+    if (opts.cp932 && report) {
+        for (std::string_view part : input.parts)
+            lineCount += SourceChecker::LinesIn(part);
+    }
+    const bool notesFit =
+        !opts.cp932 || !report ||
+        kHeldAnywayBytes + kApartBytesPerLine * lineCount + kRowIndexBudget + (std::size_t{2} << 20) <=
+            kBeyondInputBytes;
+    if (blocks.size() > 1 && (!opts.cp932 || notesFit) && !input.parts.empty()) {
         constexpr std::size_t kArenaBytes = kRowIndexBudget + (std::size_t{2} << 20);
         indexArena.emplace(indexMemory.Room(kArenaBytes), kArenaBytes, std::pmr::new_delete_resource());
         indexes.reserve(input.parts.size());
@@ -1336,13 +1347,15 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         for (std::size_t i = 0; i < input.parts.size(); ++i) {
             const std::string_view part = input.parts[i];
             StreamResult r = StreamResult::NotConverted;
+            RowIndex* index = nullptr;
+            if (i < indexes.size() && (indexes[i].filled || indexBytes < kRowIndexBudget))
+                index = &indexes[i];
+            const bool filling = index != nullptr && !index->filled;
             if (opts.cp932) {
-                r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink);
+                r = GenerateBlock(compiled, part, block, buffer, kPartBytes, sink, index);
+                if (filling)
+                    indexBytes += index->Bytes();
             } else if (utf8Once && !notConverted[i]) {
-                RowIndex* index = nullptr;
-                if (i < indexes.size() && (indexes[i].filled || indexBytes < kRowIndexBudget))
-                    index = &indexes[i];
-                const bool filling = index != nullptr && !index->filled;
                 r = GenerateBlockUtf8(compiled, utf8Parts[i], block, buffer, kPartBytes, sink, index);
                 if (filling)
                     indexBytes += index->Bytes();

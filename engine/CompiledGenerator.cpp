@@ -1330,26 +1330,164 @@ StreamResult EndStream(BlockWriter& w, bool stopped, const BlockSink& sink) {
 
 } // namespace
 
+namespace {
+
+// An entry of a row index: a row the type's own programs write has its item name's and
+// description's offsets, their lengths (a line is at most kMaxLineBytes), its type and
+// kIndexDirect; any other row the offsets of its line's start and end.
+constexpr std::uint32_t kIndexDirect = 1, kLengthBits = 13, kLengthMask = (1u << kLengthBits) - 1;
+constexpr int kTypeShift = 1 + 2 * kLengthBits;
+static_assert(kMaxLineBytes <= kLengthMask);
+
+// The entry of a row the type's own programs write.
+RowIndex::Entry DirectEntry(const Impl& impl, std::string_view text, const Row& row) {
+    const std::string_view item = row.values[SlotItem], desc = row.values[SlotDesc];
+    const auto offset = [&](const char* p) { return static_cast<std::uint32_t>(p - text.data()); };
+    const auto type = static_cast<std::uint32_t>(row.type - impl.types.data());
+    return {offset(item.data()), desc.empty() ? 0 : offset(desc.data()),
+            kIndexDirect | static_cast<std::uint32_t>(item.size()) << 1 |
+                static_cast<std::uint32_t>(desc.size()) << (1 + kLengthBits) | type << kTypeShift};
+}
+
+// Whether a run over `text` can note its rows in `rows`, with the index emptied and given room.
+bool StartIndex(const Impl& impl, std::string_view text, RowIndex* rows) {
+    if (rows == nullptr || rows->filled || text.size() > UINT32_MAX ||
+        impl.types.size() > (std::size_t{1} << (32 - kTypeShift)))
+        return false;
+    rows->entries.clear();
+    try {
+        // About a row for every 32 bytes: grown past that, trimmed at the end when much is unused.
+        rows->entries.reserve(text.size() / 32 + 16);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The index of a whole run, kept for the later runs.
+void FinishIndex(RowIndex& rows) {
+    // Trimmed only when much is left unused: trimming copies the whole index into memory faulted
+    // in anew.
+    if (rows.entries.capacity() - rows.entries.size() > rows.entries.capacity() / 4)
+        rows.entries.shrink_to_fit();
+    rows.filled = true;
+}
+
+// The row of a direct entry, its values in `text`, as the run that noted it read it but for
+// `padded`, which says what may be read past each value.
+void RowOfEntry(const Impl& impl, std::string_view text, const RowIndex::Entry& e, bool cp932Text, Row& row) {
+    const std::size_t itemSize = e.bits >> 1 & kLengthMask,
+                      descSize = e.bits >> (1 + kLengthBits) & kLengthMask;
+    const std::string_view item = text.substr(e.first, itemSize);
+    row.values[SlotItem] = item;
+    row.values[SlotDesc] = descSize == 0 ? row.values[SlotNone] : text.substr(e.second, descSize);
+    row.type = &impl.types[e.bits >> kTypeShift];
+    if (impl.javaBeans) {
+        if (cp932Text) {
+            char buf[2];
+            const std::string_view first = cp932::UpperCaseFirst(item, buf);
+            if (first.data() == buf) {
+                std::memcpy(row.upper, buf, first.size());
+                row.values[SlotUpper] = std::string_view(row.upper, first.size());
+            } else {
+                row.values[SlotUpper] = first;
+            }
+            row.values[SlotRest] = item.substr(first.size());
+        } else {
+            const char first = item.front();
+            row.upper[0] = first >= 'a' && first <= 'z' ? static_cast<char>(first - 0x20) : first;
+            row.values[SlotUpper] = std::string_view(row.upper, 1);
+            row.values[SlotRest] = item.substr(1);
+        }
+    }
+    row.longest = std::max(itemSize, descSize);
+    // The reads past a value stop short of kSlack bytes past its end.
+    row.padded = std::max(e.first + itemSize, e.second + descSize) + kSlack <= text.size();
+}
+
+// Writes a direct row with `program`, copying its values as its padding allows.
+inline void WriteDirectEntry(const Impl& impl, BlockWriter& w, const Row& row, const Program& program) {
+    if (row.padded && row.longest <= 32)
+        WriteDirect<ValueCopy::Short>(impl, w, row, program);
+    else if (row.padded)
+        WriteDirect<ValueCopy::Padded>(impl, w, row, program);
+    else
+        WriteDirect<ValueCopy::Exact>(impl, w, row, program);
+}
+
+// The block's program of a type, chosen once for a run instead of for every row.
+constexpr const Program TypeInfo::Entries::*ProgramOf(BlockKind block) {
+    return block == BlockKind::Member        ? &TypeInfo::Entries::member
+           : block == BlockKind::Constructor ? &TypeInfo::Entries::init
+                                             : &TypeInfo::Entries::getset;
+}
+
+} // namespace
+
 StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view input, BlockKind block,
-                           std::string& buffer, std::size_t chunkBytes, const BlockSink& sink) {
+                           std::string& buffer, std::size_t chunkBytes, const BlockSink& sink,
+                           RowIndex* rows) {
     const Impl& impl = compiled.Get();
     BlockWriter w(buffer);
     bool stopped = false;
+    bool record = StartIndex(impl, input, rows);
+    // The index only saves work: memory running out for it ends the recording, not the run.
+    const auto note = [&](const RowIndex::Entry& entry) {
+        try {
+            rows->entries.push_back(entry);
+        } catch (const std::bad_alloc&) {
+            record = false;
+            rows->entries = {};
+        }
+    };
     try {
         std::string scratch;
-        ForEachRow<false>(impl, input, [&](const Row& row, std::size_t, std::size_t) {
-            if (stopped)
-                return;
-            WriteBlockEntry(impl, w, row, block, scratch);
+        const auto pieceDone = [&] {
             if (w.Used() >= chunkBytes) {
                 stopped = !sink(w.Written());
                 w.Restart();
             }
-        });
+        };
+        if (rows != nullptr && rows->filled) {
+            Row row;
+            row.values[SlotNone] = std::string_view(impl.pool).substr(0, 0);
+            row.direct = true;
+            const Program TypeInfo::Entries::*const blockProgram = ProgramOf(block);
+            for (const RowIndex::Entry& e : rows->entries) {
+                if (stopped)
+                    break;
+                if ((e.bits & kIndexDirect) == 0) {
+                    // A row the type's own programs do not write is read again, alone.
+                    ForEachRow<false>(impl, input.substr(e.first, e.second - e.first),
+                                      [&](const Row& r, std::size_t, std::size_t) {
+                                          WriteBlockEntry(impl, w, r, block, scratch);
+                                      });
+                } else {
+                    RowOfEntry(impl, input, e, true, row);
+                    WriteDirectEntry(impl, w, row, row.type->entries.*blockProgram);
+                }
+                pieceDone();
+            }
+        } else {
+            ForEachRow<false>(impl, input, [&](const Row& row, std::size_t start, std::size_t end) {
+                if (stopped)
+                    return;
+                WriteBlockEntry(impl, w, row, block, scratch);
+                if (record)
+                    note(row.direct ? DirectEntry(impl, input, row)
+                                    : RowIndex::Entry{static_cast<std::uint32_t>(start),
+                                                      static_cast<std::uint32_t>(end), 0});
+                pieceDone();
+            });
+        }
     } catch (const std::exception&) {
         return StreamResult::OutOfMemory;
     }
-    return EndStream(w, stopped, sink);
+    if (const StreamResult r = EndStream(w, stopped, sink); r != StreamResult::Done)
+        return r;
+    if (record)
+        FinishIndex(*rows);
+    return StreamResult::Done;
 }
 
 StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_view utf8, BlockKind block,
@@ -1358,12 +1496,7 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
     const Impl& impl = compiled.Get();
     BlockWriter w(buffer);
     bool stopped = false;
-    // An entry of the index: a row the UTF-8 programs write has its item name's and description's
-    // offsets, their lengths (a line is at most kMaxLineBytes), its type and kIndexDirect; any other
-    // row the offsets of its line's start and end.
-    constexpr std::uint32_t kIndexDirect = 1, kLengthBits = 13, kLengthMask = (1u << kLengthBits) - 1;
-    constexpr int kTypeShift = 1 + 2 * kLengthBits;
-    static_assert(kMaxLineBytes <= kLengthMask);
+    // The index's entries as DirectEntry makes them: a row the UTF-8 programs write, or a line.
     bool record = rows != nullptr && !rows->filled && utf8.size() <= UINT32_MAX &&
                   impl.types.size() <= (std::size_t{1} << (32 - kTypeShift));
     if (record) {

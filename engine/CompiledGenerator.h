@@ -47,16 +47,23 @@ using BlockSink = std::function<bool(std::string_view)>;
 // NotConverted: only from GenerateBlockUtf8, for input or settings texts that are no code page 932.
 enum class StreamResult { Done, Stopped, OutOfMemory, NotConverted };
 
+struct RowIndex;
+
 // Generates one block of `input` and hands it to `sink` in pieces of about `chunkBytes` (more when
 // one entry is longer), written in `buffer`, whose storage is reused. The pieces joined are that
 // block of GenerateSource(settings, input). Rows that span several calls need no state but the
 // call: a text cut after any line break may be given in parts, one call per part.
+//
+// With `rows`: an index not yet filled is filled as the rows are read, when the run is whole; a filled
+// one, which must come from a run of GenerateBlock over the same `input`, is read instead of the rows.
 StreamResult GenerateBlock(const CompiledSettings& compiled, std::string_view input, BlockKind block,
-                           std::string& buffer, std::size_t chunkBytes, const BlockSink& sink);
+                           std::string& buffer, std::size_t chunkBytes, const BlockSink& sink,
+                           RowIndex* rows = nullptr);
 
 // The rows of a part of UTF-8 input as a first GenerateBlockUtf8 read them (where each row's values
 // are, its type, whether the UTF-8 programs write it), so that the runs of the other blocks over the
-// same part do not read them again: 12 bytes a row. Filled and read by GenerateBlockUtf8 only.
+// same part do not read them again: 12 bytes a row. Filled and read by GenerateBlockUtf8, or by
+// GenerateBlock for rows in code page 932 (an index is read only by the function that filled it).
 // The notes are kept in `memory` when given (a caller with many parts keeps them all in one piece
 // of memory taken once), in memory of their own otherwise.
 struct RowIndex {

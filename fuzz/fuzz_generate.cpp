@@ -138,6 +138,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GeneratedSource ref = GenerateSourceReference(s, input);
     Check(g.memMember == ref.memMember && g.memConstructor == ref.memConstructor &&
           g.memGetSet == ref.memGetSet);
+    // Each block streamed is that block of the whole source, from the rows or from the notes of
+    // them the first block's run kept.
+    if (g.complete) {
+        const CompiledSettings compiled(s);
+        const std::size_t chunk = input.size() % 3 == 0 ? 1 : std::size_t{1} << 20;
+        RowIndex index;
+        for (BlockKind block : {BlockKind::Member, BlockKind::Constructor, BlockKind::GetSet}) {
+            const std::string& expected = block == BlockKind::Member        ? g.memMember
+                                          : block == BlockKind::Constructor ? g.memConstructor
+                                                                            : g.memGetSet;
+            for (RowIndex* rows : {static_cast<RowIndex*>(nullptr), &index}) {
+                std::string buffer, got;
+                Check(GenerateBlock(
+                          compiled, input, block, buffer, chunk,
+                          [&](std::string_view piece) {
+                              got.append(piece);
+                              return true;
+                          },
+                          rows) == StreamResult::Done &&
+                      got == expected);
+            }
+        }
+    }
     // Rows read as UTF-8 and generated as UTF-8 are the code page 932 blocks converted, piece by
     // piece or whole; when a block holds bytes that are no code page 932, the UTF-8 run says so.
     std::string utf8Rows, canonical;

@@ -446,7 +446,7 @@ TEST(CompiledGenerator, Utf8BlocksAreTheCodePage932BlocksConverted) {
         std::string sjis;
         ASSERT_TRUE(cp932::FromUtf8(c.rows, sjis));
         const std::string utf8 = utf8Of(sjis);
-        RowIndex index;
+        RowIndex index, sjisIndex;
         for (BlockKind block : {BlockKind::Member, BlockKind::Constructor, BlockKind::GetSet}) {
             std::string buffer, whole;
             ASSERT_EQ(GenerateBlock(compiled, sjis, block, buffer, std::size_t{1} << 30,
@@ -455,6 +455,20 @@ TEST(CompiledGenerator, Utf8BlocksAreTheCodePage932BlocksConverted) {
                                         return true;
                                     }),
                       StreamResult::Done);
+            // The code page 932 blocks give the same with the index their first run fills.
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 30}) {
+                std::string got;
+                EXPECT_EQ(GenerateBlock(
+                              compiled, sjis, block, buffer, chunk,
+                              [&](std::string_view p) {
+                                  got.append(p);
+                                  return true;
+                              },
+                              &sjisIndex),
+                          StreamResult::Done);
+                EXPECT_TRUE(got == whole)
+                    << "code page 932, block " << static_cast<int>(block) << ", pieces of " << chunk;
+            }
             const std::string expected = utf8Of(whole);
             // Without an index, and with the one the first run (the member block's) fills and every
             // later run reads.
@@ -475,6 +489,7 @@ TEST(CompiledGenerator, Utf8BlocksAreTheCodePage932BlocksConverted) {
             }
         }
         EXPECT_TRUE(index.filled);
+        EXPECT_TRUE(sjisIndex.filled);
     }
 }
 
