@@ -35,27 +35,27 @@ enum Pass : std::uint8_t { PassItem, PassType, PassParam, PassDesc, PassCount };
 // longer runs. A value takes blocks of 32 bytes.
 constexpr std::size_t kSlack = 64;
 
-inline void Copy32(char* d, const char* s) {
+[[gnu::always_inline]] inline void Copy32(char* d, const char* s) {
     std::memcpy(d, s, 32);
 }
 
 // A literal run of at most kSlack bytes, and up to kSlack bytes more, which must be readable. Which
 // of the two a run takes is the same for a program's run at every row.
-inline void CopyRun(char* d, const char* s, std::size_t n) {
+[[gnu::always_inline]] inline void CopyRun(char* d, const char* s, std::size_t n) {
     Copy32(d, s);
     if (n > 32)
         Copy32(d + 32, s + 32);
 }
 
 // Copies n bytes and up to 32 bytes more, which must be readable.
-inline void CopyPadded(char* d, const char* s, std::size_t n) {
+[[gnu::always_inline]] inline void CopyPadded(char* d, const char* s, std::size_t n) {
     Copy32(d, s);
     for (std::size_t i = 32; i < n; i += 32)
         Copy32(d + i, s + i);
 }
 
 // A value may end at the very end of the input, so it is never read past its end.
-inline void CopyValue(char* d, const char* s, std::size_t n) {
+[[gnu::always_inline]] inline void CopyValue(char* d, const char* s, std::size_t n) {
     if (n >= 16) {
         for (std::size_t i = 0; i + 16 <= n; i += 16)
             std::memcpy(d + i, s + i, 16);
@@ -100,7 +100,9 @@ struct Program {
     // Writes the program's bytes at `dst`, which must have kSlack bytes of room beyond them; the
     // pool must have kSlack readable bytes from the start of every run, and the values as `Copy`
     // says.
-    template <ValueCopy Copy> char* Emit(char* dst, const char* pool, const std::string_view* values) const {
+    // Always inlined: each caller has its own copy loop, where a call per entry cost a tenth of it.
+    template <ValueCopy Copy>
+    [[gnu::always_inline]] char* Emit(char* dst, const char* pool, const std::string_view* values) const {
         for (const Op& op : ops) {
             const std::string_view v = values[op.slot];
             CopyRun(dst, pool + op.litOff, op.litLen);
@@ -1083,8 +1085,8 @@ inline StopMasks MasksOf(const unsigned char* p, __m128i separator) {
 // Reads the line at `line` as ReadLine does, when the 64 bytes there hold its end, from their masks
 // and without a branch on where its pieces are: a line of a sheet is mostly short, and its pieces
 // come in no order a processor could guess. Returns the line's length, or none when it is longer.
-inline std::optional<std::size_t> ReadShortLine(const Impl& impl, const char* line, const StopMasks& m,
-                                                Pieces& pieces, std::uint8_t& marks) {
+[[gnu::always_inline]] inline std::optional<std::size_t>
+ReadShortLine(const Impl& impl, const char* line, const StopMasks& m, Pieces& pieces, std::uint8_t& marks) {
     if (m.lineBreak == 0)
         return std::nullopt;
     const auto len = static_cast<unsigned>(std::countr_zero(m.lineBreak));
@@ -1193,7 +1195,8 @@ ValueCopy CopyOf(const Row& row) {
 
 // Runs a program of the row's own type into the block.
 template <ValueCopy Copy>
-inline void WriteDirect(const Impl& impl, BlockWriter& w, const Row& row, const Program& program) {
+[[gnu::always_inline]] inline void WriteDirect(const Impl& impl, BlockWriter& w, const Row& row,
+                                               const Program& program) {
     char* dst = w.Room(program.Bound(row.longest) + kSlack);
     w.Commit(program.Emit<Copy>(dst, impl.pool.data(), row.values));
 }
@@ -1340,7 +1343,8 @@ constexpr int kTypeShift = 1 + 2 * kLengthBits;
 static_assert(kMaxLineBytes <= kLengthMask);
 
 // The entry of a row the type's own programs write.
-RowIndex::Entry DirectEntry(const Impl& impl, std::string_view text, const Row& row) {
+[[gnu::always_inline]] inline RowIndex::Entry DirectEntry(const Impl& impl, std::string_view text,
+                                                          const Row& row) {
     const std::string_view item = row.values[SlotItem], desc = row.values[SlotDesc];
     const auto offset = [&](const char* p) { return static_cast<std::uint32_t>(p - text.data()); };
     const auto type = static_cast<std::uint32_t>(row.type - impl.types.data());
@@ -1374,13 +1378,17 @@ void FinishIndex(RowIndex& rows) {
 }
 
 // The row of a direct entry, its values in `text`, as the run that noted it read it but for
-// `padded`, which says what may be read past each value.
-void RowOfEntry(const Impl& impl, std::string_view text, const RowIndex::Entry& e, bool cp932Text, Row& row) {
+// `padded`, which says what may be read past each value. `text` is code page 932 when `cp932Text`,
+// UTF-8 otherwise, where a row the UTF-8 programs write has an item name that starts in ASCII.
+[[gnu::always_inline]] inline void RowOfEntry(const Impl& impl, std::string_view text,
+                                              const RowIndex::Entry& e, bool cp932Text, Row& row) {
     const std::size_t itemSize = e.bits >> 1 & kLengthMask,
                       descSize = e.bits >> (1 + kLengthBits) & kLengthMask;
-    const std::string_view item = text.substr(e.first, itemSize);
+    // The run that noted them found the values inside `text`.
+    const std::string_view item(text.data() + e.first, itemSize);
     row.values[SlotItem] = item;
-    row.values[SlotDesc] = descSize == 0 ? row.values[SlotNone] : text.substr(e.second, descSize);
+    row.values[SlotDesc] =
+        descSize == 0 ? row.values[SlotNone] : std::string_view(text.data() + e.second, descSize);
     row.type = &impl.types[e.bits >> kTypeShift];
     if (impl.javaBeans) {
         if (cp932Text) {
@@ -1406,7 +1414,8 @@ void RowOfEntry(const Impl& impl, std::string_view text, const RowIndex::Entry& 
 }
 
 // Writes a direct row with `program`, copying its values as its padding allows.
-inline void WriteDirectEntry(const Impl& impl, BlockWriter& w, const Row& row, const Program& program) {
+[[gnu::always_inline]] inline void WriteDirectEntry(const Impl& impl, BlockWriter& w, const Row& row,
+                                                    const Program& program) {
     if (row.padded && row.longest <= 32)
         WriteDirect<ValueCopy::Short>(impl, w, row, program);
     else if (row.padded)
@@ -1496,19 +1505,7 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
     const Impl& impl = compiled.Get();
     BlockWriter w(buffer);
     bool stopped = false;
-    // The index's entries as DirectEntry makes them: a row the UTF-8 programs write, or a line.
-    bool record = rows != nullptr && !rows->filled && utf8.size() <= UINT32_MAX &&
-                  impl.types.size() <= (std::size_t{1} << (32 - kTypeShift));
-    if (record) {
-        rows->entries.clear();
-        try {
-            // About a row for every 32 bytes: grown past that, trimmed at the end when much is unused.
-            rows->entries.reserve(utf8.size() / 32 + 16);
-        } catch (const std::bad_alloc&) {
-            record = false;
-        }
-    }
-    const auto offset = [&](const char* p) { return static_cast<std::uint32_t>(p - utf8.data()); };
+    bool record = StartIndex(impl, utf8, rows);
     // The index only saves work: memory running out for it ends the recording, not the run.
     const auto note = [&](const RowIndex::Entry& entry) {
         try {
@@ -1551,11 +1548,7 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
             Row row;
             row.values[SlotNone] = std::string_view(impl.pool).substr(0, 0);
             row.direct = true;
-            // The block's program of a type, chosen once for the run instead of for every row.
-            const Program TypeInfo::Entries::*const blockProgram =
-                block == BlockKind::Member        ? &TypeInfo::Entries::member
-                : block == BlockKind::Constructor ? &TypeInfo::Entries::init
-                                                  : &TypeInfo::Entries::getset;
+            const Program TypeInfo::Entries::*const blockProgram = ProgramOf(block);
             for (const RowIndex::Entry& e : rows->entries) {
                 if (stopped)
                     break;
@@ -1564,30 +1557,8 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
                     pieceDone();
                     continue;
                 }
-                const std::size_t itemSize = e.bits >> 1 & kLengthMask,
-                                  descSize = e.bits >> (1 + kLengthBits) & kLengthMask;
-                const std::string_view item = utf8.substr(e.first, itemSize);
-                row.values[SlotItem] = item;
-                row.values[SlotDesc] = descSize == 0 ? row.values[SlotNone] : utf8.substr(e.second, descSize);
-                row.type = &impl.types[e.bits >> kTypeShift];
-                if (impl.javaBeans) {
-                    const char first = item.front();
-                    row.upper[0] = first >= 'a' && first <= 'z' ? static_cast<char>(first - 0x20) : first;
-                    row.values[SlotUpper] = std::string_view(row.upper, 1);
-                    row.values[SlotRest] = item.substr(1);
-                }
-                row.longest = std::max(itemSize, descSize);
-                // The reads past a value stop short of kSlack bytes past its end.
-                row.padded = std::max(e.first + itemSize, e.second + descSize) + kSlack <= utf8.size();
-                // Written here rather than by a call for every row: the call, and its choice of a
-                // copy, cost a tenth of the entry.
-                const Program& entryProgram = row.type->utf8Entries.*blockProgram;
-                if (row.padded && row.longest <= 32)
-                    WriteDirect<ValueCopy::Short>(impl, w, row, entryProgram);
-                else if (row.padded)
-                    WriteDirect<ValueCopy::Padded>(impl, w, row, entryProgram);
-                else
-                    WriteDirect<ValueCopy::Exact>(impl, w, row, entryProgram);
+                RowOfEntry(impl, utf8, e, false, row);
+                WriteDirectEntry(impl, w, row, row.type->utf8Entries.*blockProgram);
                 pieceDone();
             }
         } else {
@@ -1595,15 +1566,9 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
                 if (stopped)
                     return;
                 if (row.direct) {
-                    WriteDirect(impl, w, row, program(row));
-                    if (record) {
-                        const std::string_view item = row.values[SlotItem], desc = row.values[SlotDesc];
-                        const auto type = static_cast<std::uint32_t>(row.type - impl.types.data());
-                        note({offset(item.data()), desc.empty() ? 0 : offset(desc.data()),
-                              kIndexDirect | static_cast<std::uint32_t>(item.size()) << 1 |
-                                  static_cast<std::uint32_t>(desc.size()) << (1 + kLengthBits) |
-                                  type << kTypeShift});
-                    }
+                    WriteDirectEntry(impl, w, row, program(row));
+                    if (record)
+                        note(DirectEntry(impl, utf8, row));
                 } else {
                     writeLine(utf8.substr(start, end - start));
                     if (record)
@@ -1619,13 +1584,8 @@ StreamResult GenerateBlockUtf8(const CompiledSettings& compiled, std::string_vie
     }
     if (const StreamResult r = EndStream(w, stopped, sink); r != StreamResult::Done)
         return r;
-    if (record) {
-        // Trimmed only when much is left unused: trimming copies the whole index into memory
-        // faulted in anew.
-        if (rows->entries.capacity() - rows->entries.size() > rows->entries.capacity() / 4)
-            rows->entries.shrink_to_fit();
-        rows->filled = true;
-    }
+    if (record)
+        FinishIndex(*rows);
     return StreamResult::Done;
 }
 
