@@ -847,6 +847,20 @@ inline std::uint32_t NotationType(const NotationTable& table, std::string_view n
                                          : impl.fallbackType];
 }
 
+// JavaBeans names: the item name's first character in upper case and the rest of it, for the
+// templates' slots; an upper-case form that is not in the item name is kept in the row.
+[[gnu::always_inline]] inline void SetJavaBeansSlots(std::string_view item, Row& row) {
+    char buf[2];
+    const std::string_view first = cp932::UpperCaseFirst(item, buf);
+    if (first.data() == buf) {
+        std::memcpy(row.upper, buf, first.size());
+        row.values[SlotUpper] = std::string_view(row.upper, first.size());
+    } else {
+        row.values[SlotUpper] = first;
+    }
+    row.values[SlotRest] = item.substr(first.size());
+}
+
 // The rest of a row once its pieces are known; false when the row yields nothing.
 // `marks`: the marks the row scanner saw in the item name and the description (kStarOrSlash in
 // either, kBracket in the item name), a superset of what CommentValueMayBeEscaped and the '[' of a
@@ -859,17 +873,8 @@ inline std::uint32_t NotationType(const NotationTable& table, std::string_view n
     row.type = RowType(impl, impl.notations, pieces, row.padded);
     row.values[SlotItem] = item;
     row.values[SlotDesc] = desc.empty() ? row.values[SlotNone] : desc;
-    if (impl.javaBeans) {
-        char buf[2];
-        const std::string_view first = cp932::UpperCaseFirst(item, buf);
-        if (first.data() == buf) {
-            std::memcpy(row.upper, buf, first.size());
-            row.values[SlotUpper] = std::string_view(row.upper, first.size());
-        } else {
-            row.values[SlotUpper] = first;
-        }
-        row.values[SlotRest] = item.substr(first.size());
-    }
+    if (impl.javaBeans)
+        SetJavaBeansSlots(item, row);
     row.direct =
         row.type->direct && marks == 0 && !cp932::IsLeadByte(static_cast<unsigned char>(item.back()));
     if (row.direct) {
@@ -1353,38 +1358,6 @@ static_assert(kMaxLineBytes <= kLengthMask);
                 static_cast<std::uint32_t>(desc.size()) << (1 + kLengthBits) | type << kTypeShift};
 }
 
-// The LF bytes of `text`, sixteen at a time where the processor can: each found byte counts one in
-// its lane, and the lanes are summed before any can pass 255.
-std::size_t LineFeedsIn(std::string_view text) {
-    std::size_t count = 0, i = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (i + 16 <= text.size()) {
-        __m128i lanes = _mm_setzero_si128();
-        // Four blocks a turn while the text lasts, then one: 252 turns at most before the sum.
-        int n = 0;
-        for (; n < 63 && i + 64 <= text.size(); ++n, i += 64) {
-            const auto* p = reinterpret_cast<const __m128i*>(text.data() + i);
-            const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(p), lf);
-            const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), lf);
-            const __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(p + 2), lf);
-            const __m128i d = _mm_cmpeq_epi8(_mm_loadu_si128(p + 3), lf);
-            lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(a, b), _mm_add_epi8(c, d)));
-        }
-        for (n *= 4; n < 255 && i + 16 <= text.size(); ++n, i += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(x, lf));
-        }
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-#endif
-    for (; i < text.size(); ++i)
-        count += text[i] == '\n' ? 1 : 0;
-    return count;
-}
-
 // Whether a run over `text` can note its rows in `rows`, with the index emptied and given room.
 bool StartIndex(const Impl& impl, std::string_view text, RowIndex* rows) {
     if (rows == nullptr || rows->filled || text.size() > UINT32_MAX ||
@@ -1395,7 +1368,7 @@ bool StartIndex(const Impl& impl, std::string_view text, RowIndex* rows) {
     // piece of memory a caller may give the notes of all parts, room once taken is never given
     // back (rows of the mix in code page 932, 32 bytes each, took four times their notes). Lines
     // ended by a lone CR are not counted: the room grows for them.
-    const std::size_t lines = 1 + LineFeedsIn(text);
+    const std::size_t lines = 1 + CountLineFeeds(text);
     try {
         rows->entries.reserve(lines);
     } catch (const std::bad_alloc&) {
@@ -1428,15 +1401,7 @@ void FinishIndex(RowIndex& rows) {
     row.type = &impl.types[e.bits >> kTypeShift];
     if (impl.javaBeans) {
         if (cp932Text) {
-            char buf[2];
-            const std::string_view first = cp932::UpperCaseFirst(item, buf);
-            if (first.data() == buf) {
-                std::memcpy(row.upper, buf, first.size());
-                row.values[SlotUpper] = std::string_view(row.upper, first.size());
-            } else {
-                row.values[SlotUpper] = first;
-            }
-            row.values[SlotRest] = item.substr(first.size());
+            SetJavaBeansSlots(item, row);
         } else {
             const char first = item.front();
             row.upper[0] = first >= 'a' && first <= 'z' ? static_cast<char>(first - 0x20) : first;

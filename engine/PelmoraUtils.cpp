@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Cp932.h"
 
 namespace pelmora {
@@ -43,6 +47,39 @@ std::string ReplaceAll(std::string_view source, std::string_view keyword, std::s
     out.reserve(source.size());
     AppendReplaced(out, source, keyword, replacement);
     return out;
+}
+
+// Sixteen bytes at a time where the processor can: each LF found counts one in its lane, and the
+// lanes are summed before any can pass 255.
+std::size_t CountLineFeeds(std::string_view text) {
+    std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= text.size()) {
+        __m128i lanes = zero;
+        // Four loads a turn while the text lasts, then one: 252 turns at most before the lanes are summed.
+        int n = 0;
+        for (; n < 63 && i + 64 <= text.size(); ++n, i += 64) {
+            const auto* p = reinterpret_cast<const __m128i*>(text.data() + i);
+            const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(p), lf);
+            const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), lf);
+            const __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(p + 2), lf);
+            const __m128i d = _mm_cmpeq_epi8(_mm_loadu_si128(p + 3), lf);
+            lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(a, b), _mm_add_epi8(c, d)));
+        }
+        for (n *= 4; n < 255 && i + 16 <= text.size(); ++n, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < text.size(); ++i)
+        count += text[i] == '\n' ? 1 : 0;
+    return count;
 }
 
 } // namespace pelmora

@@ -1,6 +1,7 @@
-// The two string routines the generator rests on. Code page 932 byte strings.
+// The string routines the generator and the checks rest on. Code page 932 byte strings.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,5 +18,8 @@ std::string ReplaceAll(std::string_view source, std::string_view keyword, std::s
 // Same, appending the result to `out` (no temporary per call on the generator's hot path).
 void AppendReplaced(std::string& out, std::string_view source, std::string_view keyword,
                     std::string_view replacement);
+
+// How many LF bytes `text` holds: the generator and the checks size their room for lines by it.
+std::size_t CountLineFeeds(std::string_view text);
 
 } // namespace pelmora
