@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev libfreetype-dev
   libzip-dev libexpat1-dev libfreexl-dev
   libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format clang-tidy
+  clang libclang-rt-14-dev clang-format clang-tidy lld
   default-jdk-headless
   fonts-noto-cjk fonts-ipafont-gothic
   xvfb xauth imagemagick
