@@ -11,25 +11,52 @@
 #include <QSvgRenderer>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace ui {
 
 namespace {
 
-// The parsed pictures, one per file for the life of the program. A file that is no picture is
-// remembered as none, so that it is not read again either.
-const QSvgRenderer* Parsed(const QString& file) {
-    static std::map<QString, std::unique_ptr<QSvgRenderer>> parsed;
-    auto it = parsed.find(file);
-    if (it == parsed.end()) {
-        auto renderer = std::make_unique<QSvgRenderer>(file);
-        if (!renderer->isValid()) {
-            renderer.reset();
-        }
-        it = parsed.emplace(file, std::move(renderer)).first;
+// The pictures' own sizes by file, once a file has been parsed; none for a file that is no picture,
+// so that it is not read again.
+std::map<QString, std::optional<QSize>>& OwnSizes() {
+    static std::map<QString, std::optional<QSize>> sizes;
+    return sizes;
+}
+
+// The picture of `file`. Only the picture parsed last is kept (the window system asks for the
+// program's icon in four sizes in a row): once drawn, a parsed picture holds its paths again in the
+// form the painter fills them, a quarter of a megabyte for the main window's icons at its first
+// paint, while every size drawn is kept as pixels anyway.
+QSvgRenderer* Parse(const QString& file) {
+    static QString lastFile;
+    static std::unique_ptr<QSvgRenderer> last;
+    if (last && lastFile == file) {
+        return last.get();
     }
-    return it->second.get();
+    std::map<QString, std::optional<QSize>>& sizes = OwnSizes();
+    if (const auto it = sizes.find(file); it != sizes.end() && !it->second) {
+        return nullptr;
+    }
+    last.reset(); // before the next is parsed, so that the two are never held together
+    auto picture = std::make_unique<QSvgRenderer>(file);
+    if (!picture->isValid()) {
+        sizes[file] = std::nullopt;
+        return nullptr;
+    }
+    sizes[file] = picture->defaultSize();
+    lastFile = file;
+    last = std::move(picture);
+    return last.get();
+}
+
+std::optional<QSize> OwnSize(const QString& file) {
+    if (const auto it = OwnSizes().find(file); it != OwnSizes().end()) {
+        return it->second;
+    }
+    Parse(file);
+    return OwnSizes()[file];
 }
 
 // Draws as Qt's SVG icon engine does, so that a button looks the same to the pixel: the picture
@@ -49,39 +76,48 @@ class SvgIconEngine final : public QIconEngine {
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
-        const QSvgRenderer* picture = Parsed(FileFor(mode).first);
-        return picture ? Fitted(*picture, size) : QSize();
+        const std::optional<QSize> own = OwnSize(FileFor(mode).first);
+        return own ? Fitted(*own, size) : QSize();
     }
 
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         const DrawnKey key{size.width(), size.height(), mode};
         if (const auto it = m_drawn.constFind(key); it != m_drawn.constEnd()) {
             return *it;
         }
         const auto [file, fileMode] = FileFor(mode);
-        const QSvgRenderer* picture = Parsed(file);
-        if (!picture) {
-            return {};
-        }
-        const QSize fitted = Fitted(*picture, size);
-        if (fitted.isEmpty()) {
-            return {};
-        }
-        QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
-        image.fill(0);
-        QPainter painter(&image);
-        // render() is not const only because it may advance an animation; these pictures have none.
-        const_cast<QSvgRenderer*>(picture)->render(&painter);
-        painter.end();
-        QPixmap drawn = QPixmap::fromImage(image);
-        if (fileMode != mode && mode != QIcon::Normal &&
-            qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            QStyleOption option(0);
-            option.palette = QGuiApplication::palette();
-            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
-            if (!generated.isNull()) {
-                drawn = generated;
+        QPixmap drawn;
+        if (fileMode != mode) {
+            // Made by the style from the normal picture of the same size, drawn once for both.
+            drawn = pixmap(size, QIcon::Normal, state);
+            if (drawn.isNull()) {
+                return {};
             }
+            if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                QStyleOption option(0);
+                option.palette = QGuiApplication::palette();
+                const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+                if (!generated.isNull()) {
+                    drawn = generated;
+                }
+            }
+        } else {
+            QSvgRenderer* picture = Parse(file);
+            if (!picture) {
+                return {};
+            }
+            const QSize fitted = Fitted(picture->defaultSize(), size);
+            if (fitted.isEmpty()) {
+                return {};
+            }
+            QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
+            image.fill(0);
+            QPainter painter(&image);
+            picture->render(&painter);
+            painter.end();
+            // From a copy: an image keeps the paint engine that drew on it (with its buffers) for as
+            // long as its pixels are shared, and the drawn sizes are kept for the program's life.
+            drawn = QPixmap::fromImage(image.copy());
         }
         m_drawn.insert(key, drawn);
         return drawn;
@@ -122,8 +158,7 @@ class SvgIconEngine final : public QIconEngine {
         return {m_files.value(QIcon::Normal), QIcon::Normal};
     }
 
-    static QSize Fitted(const QSvgRenderer& picture, const QSize& size) {
-        QSize fitted = picture.defaultSize();
+    static QSize Fitted(QSize fitted, const QSize& size) {
         if (!fitted.isNull()) {
             fitted.scale(size, Qt::KeepAspectRatio);
         }

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -578,17 +579,22 @@ class TestMainForm : public MainFormTest {
         QTest::addColumn<QString>("disabledFile");
         QTest::addColumn<int>("side");
         QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("greyedFirst"); // the modes the style makes asked for before the normal one
         const QString arrow = QStringLiteral(":/icons/arrow_right.svg");
         const QString arrowDisabled = QStringLiteral(":/icons/arrow_right_disabled.svg");
         QTest::newRow("tool button, greyed when disabled")
-            << QStringLiteral(":/icons/paste.svg") << QString() << 16 << 1.0;
+            << QStringLiteral(":/icons/paste.svg") << QString() << 16 << 1.0 << false;
         QTest::newRow("tool button, twice the pixels")
-            << QStringLiteral(":/icons/makesrc.svg") << QString() << 16 << 2.0;
-        QTest::newRow("copy button") << QStringLiteral(":/icons/copy_all.svg") << QString() << 20 << 1.0;
-        QTest::newRow("tab") << QStringLiteral(":/icons/tab_source.svg") << QString() << 16 << 1.5;
-        QTest::newRow("window, large") << QStringLiteral(":/icons/app.svg") << QString() << 256 << 1.0;
-        QTest::newRow("arrow with its own disabled picture") << arrow << arrowDisabled << 16 << 1.0;
-        QTest::newRow("arrow, twice the pixels") << arrow << arrowDisabled << 16 << 2.0;
+            << QStringLiteral(":/icons/makesrc.svg") << QString() << 16 << 2.0 << false;
+        QTest::newRow("copy button") << QStringLiteral(":/icons/copy_all.svg") << QString() << 20 << 1.0
+                                     << false;
+        QTest::newRow("tab") << QStringLiteral(":/icons/tab_source.svg") << QString() << 16 << 1.5 << false;
+        QTest::newRow("window, large")
+            << QStringLiteral(":/icons/app.svg") << QString() << 256 << 1.0 << false;
+        QTest::newRow("tool button, greyed picture asked for first")
+            << QStringLiteral(":/icons/clear.svg") << QString() << 24 << 1.0 << true;
+        QTest::newRow("arrow with its own disabled picture") << arrow << arrowDisabled << 16 << 1.0 << false;
+        QTest::newRow("arrow, twice the pixels") << arrow << arrowDisabled << 16 << 2.0 << false;
     }
 
     void iconsDrawAsQtsSvgIcons() {
@@ -596,13 +602,18 @@ class TestMainForm : public MainFormTest {
         QFETCH(QString, disabledFile);
         QFETCH(int, side);
         QFETCH(qreal, ratio);
+        QFETCH(bool, greyedFirst);
         ui::InitResources();
         QIcon qts(file);
         if (!disabledFile.isEmpty()) {
             qts.addFile(disabledFile, QSize(), QIcon::Disabled);
         }
         const QIcon ours = ui::SvgIcon(file, disabledFile);
-        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+        QList<QIcon::Mode> modes{QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected};
+        if (greyedFirst) {
+            std::reverse(modes.begin(), modes.end());
+        }
+        for (const QIcon::Mode mode : std::as_const(modes)) {
             const QImage expected = qts.pixmap(QSize(side, side), ratio, mode).toImage();
             if (expected.isNull()) {
                 QSKIP("Qt's SVG icon engine is not installed");
