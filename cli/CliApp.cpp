@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <memory_resource>
 #include <new>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "FileAccess.h"
 #include "GenerationSettings.h"
 #include "LargeBuffer.h"
+#include "PelmoraUtils.h"
 #include "SettingsFile.h"
 #include "SheetInput.h"
 #include "SourceChecks.h"
@@ -421,15 +423,34 @@ struct Input {
     // the bytes read, which is nearly always; kSizeUnknown when it does not.
     std::vector<std::size_t> utf8Sizes;
     std::vector<std::string> owned; // rows read from a sheet
-    // Rows read in UTF-8 whose code page 932 form fits the budget (kApartBytes): that form, which
-    // `parts` then view, kept apart, and the rows as read, part by part, left as they are.
+    // Rows read in UTF-8 whose code page 932 form fits the budget (kApartBytes) where the checks
+    // may run beside the generation: that form, which `parts` then view, kept apart, and the rows
+    // as read, part by part, left as they are. Where the checks go first, the rows as read, which
+    // `parts` then view too (partsAsRead), their code page 932 form made again where it is wanted.
     LargeBuffer apart;
     std::vector<std::string_view> utf8Rows;
-    std::size_t apartLines = 0;       // the lines of the rows kept so, as the checks count them
+    bool partsAsRead = false;
+    std::size_t apartLines = 0;       // the lines of the rows kept apart, as the checks count them
+    std::size_t utf8Lines = 0;        // the lines of all rows read in UTF-8, so counted
     std::optional<SheetOrigin> sheet; // the rows were read from a sheet
 };
 
+// Part `i` of the rows in code page 932: the part itself, or its form made in `room` when the
+// parts are the rows as read (which were found to convert when read). Reads of a few bytes past
+// the view's end stay in `room`.
+std::string_view Cp932Part(const Input& input, std::size_t i, LargeBuffer& room) {
+    const std::string_view part = input.parts[i];
+    if (!input.partsAsRead)
+        return part;
+    const std::size_t n = cp932::FromUtf8Into(part, room.Room(part.size() + 64));
+    return {room.Data(), n};
+}
+
 constexpr std::size_t kSizeUnknown = static_cast<std::size_t>(-1);
+
+// Parts of about this size: the checks and the generator take the rows a part at a time, and a
+// part's conversion stays in the cache.
+constexpr std::size_t kPartBytes = 1 << 20;
 
 // The most memory the code page 932 form of rows read in UTF-8 may take beside them, counting the
 // checks' table of names (a dozen bytes a line): within it, the rows as read are kept for
@@ -450,25 +471,25 @@ constexpr std::size_t kHeldAnywayBytes = std::size_t{22} << 20;
 // dozen bytes a row: within this, for the first parts of a large input only.
 constexpr std::size_t kRowIndexBudget = std::size_t{16} << 20;
 
-// Whether the checks can run beside the generation of all blocks from rows read in UTF-8: the code
-// page 932 form kept apart, the checks' table of names (a dozen bytes a line) and every note the
-// generation would keep without them (room for a row every 32 bytes of a part, a dozen bytes each)
-// all fit in the memory allowed. Giving up notes for it was tried: on a million rows it cost a
-// sixth more CPU time, and on a machine whose other core was busy it finished no sooner.
+// Whether the checks can run beside the generation of all blocks from rows read in UTF-8, `utf8Bytes`
+// in `lines` lines: the code page 932 form kept apart (`apartBytes`), the checks' table of names
+// (a dozen bytes a line) and every note the generation would keep without them (room for a row
+// every 32 bytes of a part, a dozen bytes each) all fit in the memory allowed. Giving up notes for
+// it was tried: on a million rows it cost a sixth more CPU time, and on a machine whose other core
+// was busy it finished no sooner.
+bool ChecksFitBeside(std::size_t utf8Bytes, std::size_t lines, std::size_t apartBytes) {
+    const std::size_t notes = std::min(kRowIndexBudget, utf8Bytes / 32 * 12 + (std::size_t{1} << 20));
+    return kHeldAnywayBytes + apartBytes + kApartBytesPerLine * lines + notes <= kBeyondInputBytes;
+}
+
 bool ChecksFitBesideGeneration(const Input& input) {
-    if (input.utf8Rows.empty())
+    if (input.utf8Rows.empty() || input.partsAsRead)
         return false;
     std::size_t utf8Bytes = 0;
     for (std::string_view part : input.utf8Rows)
         utf8Bytes += part.size();
-    const std::size_t notes = std::min(kRowIndexBudget, utf8Bytes / 32 * 12 + (std::size_t{1} << 20));
-    return kHeldAnywayBytes + input.apart.Size() + kApartBytesPerLine * input.apartLines + notes <=
-           kBeyondInputBytes;
+    return ChecksFitBeside(utf8Bytes, input.apartLines, input.apart.Size());
 }
-
-// Parts of about this size: the checks and the generator take the rows a part at a time, and a
-// part's conversion stays in the cache.
-constexpr std::size_t kPartBytes = 1 << 20;
 
 // Where the part that starts at `start` ends: just after the first line feed at or past kPartBytes
 // from its start, or at the end of the text. A line feed is never part of a character in UTF-8
@@ -710,6 +731,58 @@ int TakeWorkbook(const Options& opts, sheets::OpenResult opened, const std::stri
     return kContinue;
 }
 
+// The lines of earlier parts, for the checks that read an earlier row again: found from every
+// kMarkEvery-th line's start, noted the first time its part is asked about (most parts never are:
+// only a later name whose hash agrees with an earlier one's asks), and made code page 932 again
+// where the parts are the rows as read.
+class EarlierRows {
+  public:
+    explicit EarlierRows(const Input& input) : input_(input) {}
+
+    // The parts were put in their code page 932 form in place of the rows as read: their lines
+    // are found anew.
+    void Forget() { marks_.clear(); }
+
+    std::string_view Line(std::size_t part, std::size_t line) {
+        const std::string_view text = input_.parts[part];
+        if (marks_.size() <= part)
+            marks_.resize(part + 1);
+        std::vector<std::size_t>& marks = marks_[part];
+        if (marks.empty())
+            NoteLineStarts(text, kMarkEvery, marks);
+        std::size_t next = 0;
+        std::size_t at = marks[line / kMarkEvery];
+        for (std::size_t n = line % kMarkEvery; n > 0; --n)
+            LineEnd(text, at, at);
+        const std::size_t end = LineEnd(text, at, next);
+        const std::string_view found = text.substr(at, end - at);
+        if (!input_.partsAsRead)
+            return found;
+        // The rows converted when read: this line does too.
+        line_.resize(found.size() + 16);
+        const std::size_t n = cp932::FromUtf8Into(found, line_.data());
+        return {line_.data(), n};
+    }
+
+  private:
+    static constexpr std::size_t kMarkEvery = 16;
+    // Where the line from `at` ends (before its break), and in `next` where the line after starts:
+    // CR LF, a lone LF and a lone CR each end one, as the checks count lines.
+    static std::size_t LineEnd(std::string_view text, std::size_t at, std::size_t& next) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        next = end >= text.size()
+                   ? end
+                   : end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        return end;
+    }
+
+    const Input& input_;
+    std::vector<std::vector<std::size_t>> marks_; // by part: the start of its lines 0, 16, 32, ...
+    std::string line_;
+};
+
 // The findings' lines, "FILE:LINE:COLUMN: kind: message", built one after the other in one buffer
 // and written a batch at a time: standard error is unbuffered, and a write for every piece of every
 // line cost rows with many findings more than generating them. The rows of a sheet give the same
@@ -726,8 +799,9 @@ class FindingLines {
         lines_.resize(kBatchBytes + 4096);
     }
 
-    void Add(std::int64_t line, std::int64_t column, const FindingRecord& record,
-             const SourceChecker& checker) {
+    // Inlined into both of its callers' loops, as it was into the one it had.
+    [[gnu::always_inline]] void Add(std::int64_t line, std::int64_t column, const FindingRecord& record,
+                                    const SourceChecker& checker) {
         if (record.valueSize > kKeptValueBytes) {
             // A long value seldom comes again: its message is shown anew, and nothing is kept.
             message_.clear();
@@ -826,16 +900,32 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
     // The checks keep a few bytes for every line's name: room for all of them at once, never a
     // table held twice while it grows. The findings go out part by part, never all held.
     std::size_t lineCount = 1;
-    for (std::string_view part : input.parts)
-        lineCount += SourceChecker::LinesIn(part) - 1;
+    if (input.partsAsRead) {
+        lineCount += input.utf8Lines; // counted as they were read
+    } else if (!input.utf8Rows.empty()) {
+        lineCount += input.apartLines; // every part was kept apart, its lines counted then
+    } else {
+        for (std::string_view part : input.parts)
+            lineCount += SourceChecker::LinesIn(part) - 1;
+    }
     checker.Reserve(lineCount);
     FindingLines lines(ShowableInMessage(inputName), opts.strict ? ": error: " : ": warning: ", err);
     auto writeLine = [&](std::int64_t line, std::int64_t column, const FindingRecord& finding) {
         lines.Add(line, column, finding, checker);
     };
+    // Rows kept as read are checked a part at a time in their code page 932 form, made in one
+    // room; a row of an earlier part is made so again from the rows as read.
+    LargeBuffer room;
+    std::optional<EarlierRows> earlier;
+    if (input.partsAsRead) {
+        earlier.emplace(input);
+        checker.ReadEarlierRowsThrough(
+            [&earlier](std::size_t part, std::size_t line) { return earlier->Line(part, line); });
+    }
     std::size_t count = 0;
     int line = 0;
-    for (std::string_view part : input.parts) {
+    for (std::size_t i = 0; i < input.parts.size(); ++i) {
+        const std::string_view part = Cp932Part(input, i, room);
         checker.Add(part);
         const std::vector<FindingRecord>& findings = checker.Records();
         count += findings.size();
@@ -867,11 +957,128 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
     return kContinue;
 }
 
+// The checks made before anything is generated, of rows read in UTF-8, each part checked as soon
+// as its code page 932 form is made on reading, while that is in the cache: the form is made once,
+// in room used again for every part, never kept. A row of an earlier part is read again from the
+// rows (EarlierRows). What is found is held, the records with their values copied, until every part
+// is known to convert, so that rows that turn out unusable show only the complaint, as they would
+// checked after reading. Past kHeldBytes the parts are only converted, and checked once all are
+// read, each made code page 932 again.
+class ChecksFirst {
+  public:
+    ChecksFirst(const Options& opts, const GenerationSettings& settings, const Input& input,
+                const std::string& inputName, std::size_t lineCount, std::ostream& err)
+        : opts_(opts), input_(input), checker_(settings), earlier_(input),
+          lines_(ShowableInMessage(inputName), opts.strict ? ": error: " : ": warning: ", err), err_(err) {
+        checker_.Reserve(lineCount);
+        checker_.ReadEarlierRowsThrough(
+            [this](std::size_t part, std::size_t line) { return earlier_.Line(part, line); });
+        // Room for all that is held, on large pages the system gives only as they are written
+        // (small ones took a page fault every 170 findings): never moved.
+        heldMemory_.Room(kHeldBytes);
+        valueMemory_.Room(kHeldBytes / 2);
+    }
+
+    // Part `i` of the rows, `sjis` its code page 932 form, just made; input.parts[i] is there.
+    void Check(std::size_t i, std::string_view sjis) {
+        if (checked_ != i || heldCount_ * sizeof(FindingRecord) + valueBytes_ >= kHeldBytes)
+            return; // left for Finish
+        checker_.Add(sjis);
+        const std::vector<FindingRecord>& records = checker_.Records();
+        // The last part held may take the room past kHeldBytes; it grows without moving bytes.
+        auto* const kept =
+            reinterpret_cast<FindingRecord*>(heldMemory_.Room(records.size() * sizeof(FindingRecord)));
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            kept[k] = records[k];
+            if (records[k].valueSize > 0)
+                kept[k].value = KeepValue(records[k].Value());
+        }
+        heldMemory_.Commit(records.size() * sizeof(FindingRecord));
+        heldCount_ += records.size();
+        checker_.ClearFindings();
+        checked_ = i + 1;
+    }
+
+    // The parts were put in their code page 932 form in place of the rows as read.
+    void PartsMoved() { earlier_.Forget(); }
+
+    // Once every part is read: the findings held go out, then those of the parts left.
+    int Finish() {
+        const auto* const held = reinterpret_cast<const FindingRecord*>(heldMemory_.Data());
+        for (std::size_t k = 0; k < heldCount_; ++k)
+            lines_.Add(held[k].Line, held[k].Column, held[k], checker_);
+        std::size_t count = heldCount_;
+        heldMemory_.Reset();
+        valueMemory_.Reset();
+        values_.clear();
+        LargeBuffer room;
+        for (std::size_t i = checked_; i < input_.parts.size(); ++i) {
+            checker_.Add(Cp932Part(input_, i, room));
+            for (const FindingRecord& r : checker_.Records())
+                lines_.Add(r.Line, r.Column, r, checker_);
+            count += checker_.Records().size();
+            checker_.ClearFindings();
+        }
+        lines_.Flush();
+        if (opts_.strict && count > 0) {
+            Complain(err_, std::to_string(count) + (count == 1 ? " finding" : " findings") +
+                               " in the rows: nothing generated (--strict)");
+            return kExitInput;
+        }
+        return kContinue;
+    }
+
+  private:
+    // The findings held at most, about: a few bytes a finding, so that rows with a finding on
+    // every line are held up to some million lines.
+    static constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
+    static constexpr std::size_t kValueChunkBytes = std::size_t{64} << 10;
+
+    const char* KeepValue(std::string_view value) {
+        if (valueMemory_.Free() >= value.size()) {
+            // In the room taken at the start, which therefore never moves.
+            char* const at = valueMemory_.Data() + valueMemory_.Size();
+            std::memcpy(at, value.data(), value.size());
+            valueMemory_.Commit(value.size());
+            valueBytes_ += value.size();
+            return at;
+        }
+        if (valueFree_ < value.size()) {
+            const std::size_t size = std::max(kValueChunkBytes, value.size());
+            values_.push_back(std::make_unique_for_overwrite<char[]>(size));
+            valueNext_ = values_.back().get();
+            valueFree_ = size;
+        }
+        char* const at = valueNext_;
+        std::memcpy(at, value.data(), value.size());
+        valueNext_ += value.size();
+        valueFree_ -= value.size();
+        valueBytes_ += value.size();
+        return at;
+    }
+
+    const Options& opts_;
+    const Input& input_;
+    SourceChecker checker_;
+    EarlierRows earlier_;
+    FindingLines lines_;
+    std::ostream& err_;
+    std::size_t checked_ = 0; // the parts checked, from the first
+    LargeBuffer heldMemory_;  // heldCount_ records
+    std::size_t heldCount_ = 0;
+    // The values of the findings held, and of those of the last part held past the room.
+    LargeBuffer valueMemory_;
+    std::vector<std::unique_ptr<char[]>> values_;
+    char* valueNext_ = nullptr;
+    std::size_t valueFree_ = 0, valueBytes_ = 0;
+};
+
 int RunWhole(const Options& opts, const GenerationSettings& settings, const Input& parts, std::ostream& out,
              std::ostream& err) {
     std::string input;
-    for (std::string_view part : parts.parts)
-        input += part;
+    LargeBuffer room;
+    for (std::size_t i = 0; i < parts.parts.size(); ++i)
+        input += Cp932Part(parts, i, room);
     std::string result;
     if (opts.classInfo) {
         const ClassSource cls = GenerateClass(settings, input, *opts.classInfo);
@@ -1090,6 +1297,19 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     const std::string inputName = opts.file == "-" ? std::string("standard input") : opts.file;
     // Delimited text is a sheet only when the command line asks for a sheet; a workbook always is.
     const bool sheetAsked = opts.sheet || opts.range || opts.listSheets;
+    // A class, a file in a folder, or settings texts that are not all code page 932 (a settings
+    // file is read as it is): the text is made whole before anything is written, so that a failure
+    // writes nothing.
+    const bool whole = generates && (opts.classInfo || opts.outDir || !SettingsTextsConvert(settings));
+    // The checks go first unless they can run beside the generation: without --strict (under
+    // which a finding means nothing is generated), when the source is written as it is generated,
+    // and when the generation writes nothing that the checks read. For all blocks in UTF-8 it
+    // makes the rows UTF-8 again in place unless the rows as read were kept, and then the memory
+    // must hold the checks beside it.
+    const bool utf8Once = !opts.cp932 && opts.block == Block::All;
+    const bool mayGoBeside =
+        overlap == Overlap::Allowed && !opts.oneThread && !opts.strict && !whole && &out != &err;
+    bool checked = false; // the checks were made as the rows were read
     Input input;
     std::string error;
     if (opts.file != "-" && IsRegularFile(opts.file) && (sheetAsked || FileStartsLikeWorkbook(opts.file))) {
@@ -1100,10 +1320,10 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             return status;
     } else {
         // The rows are read whole before anything is written, so that input the command cannot use
-        // writes nothing. They are read into one buffer and stay there: rows in UTF-8 are converted
-        // part by part, each part's code page 932 form put back in the same buffer over the rows
-        // already converted (it is never longer), so the rows are never held twice. For
-        // --print-rows the text is kept as read.
+        // writes nothing. They are read into one buffer and stay there: rows in UTF-8 are kept as
+        // read, or, where their code page 932 form reads back otherwise, that form is put back in
+        // the same buffer over the rows already converted (it is never longer), so the rows are
+        // never held twice. For --print-rows the text is kept as read.
         std::string error;
         if (!ReadInput(opts, in, inFd, input.text, error)) {
             Complain(err, error);
@@ -1142,9 +1362,33 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             char* const buffer = input.text.Data();
             LargeBuffer sjis;     // one part's conversion, its room kept from part to part
             std::size_t kept = 0; // the code page 932 bytes put back at the buffer's start so far
-            // The code page 932 form is kept beside the rows as read while it fits the budget (see
-            // kApartBytes), in room taken once so that it never moves.
-            bool apart = !opts.printRows && !rows.empty();
+            const bool rowsToCheck = !opts.printRows && !rows.empty();
+            // Counted where the checks may be made first: for their table, and to know whether they
+            // fit beside the generation of all blocks.
+            const std::size_t lines = rowsToCheck && (utf8Once || !mayGoBeside) ? CountLineFeeds(rows) : 0;
+            input.utf8Lines = lines;
+            // Where the checks may run beside the generation, the code page 932 form is kept apart
+            // beside the rows as read while it fits the budget (kApartBytes) and, for all blocks,
+            // the memory allowed beside the generation, in room taken once so that it never moves.
+            // Where the checks go first, or once that form no longer fits, the parts are checked
+            // as they are converted, while that is in the cache, and only the rows as read are
+            // kept (ChecksFirst): fresh pages for that form cost the system their zeroing, and the
+            // checks a second pass over it.
+            bool apart = rowsToCheck && mayGoBeside;
+            bool asRead = false;
+            std::optional<ChecksFirst> checks;
+            auto checkFirst = [&] {
+                checks.emplace(opts, settings, input, inputName, lines + 1, err);
+                // The parts kept apart so far are checked from there, and then only kept as read.
+                for (std::size_t i = 0; i < input.parts.size(); ++i)
+                    checks->Check(i, input.parts[i]);
+                input.parts = input.utf8Rows;
+                input.partsAsRead = asRead = true;
+                checks->PartsMoved();
+                apart = false;
+            };
+            if (rowsToCheck && !mayGoBeside)
+                checkFirst();
             std::size_t& apartLines = input.apartLines;
             if (apart)
                 input.apart.Room(std::min(rows.size(), kApartBytes) + 64);
@@ -1155,8 +1399,9 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                 cp932::ConversionError ce;
                 bool sameBack = false;
                 const bool toApart = apart && input.apart.Size() + part.size() + 16 + 64 <= apartRoom;
+                // Room for reads a few bytes past the part's end, which the checks may make.
                 char* const room =
-                    toApart ? input.apart.Data() + input.apart.Size() : sjis.Room(part.size() + 16);
+                    toApart ? input.apart.Data() + input.apart.Size() : sjis.Room(part.size() + 64);
                 const std::size_t n = cp932::FromUtf8Into(part, room, nullptr, 1, &sameBack);
                 if (n == cp932::kNotConverted) {
                     // The lines before this part are counted only now, for the complaint; the rows
@@ -1182,21 +1427,56 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                     apartLines += SourceChecker::LinesIn(part) - 1;
                     apart = toApart && sameBack &&
                             input.apart.Size() + n + kApartBytesPerLine * apartLines <= kApartBytes;
-                    if (apart) {
+                    // The rows' code page 932 form as large as that of the parts so far, for their size.
+                    const auto projected =
+                        static_cast<std::size_t>(static_cast<double>(input.apart.Size() + n) /
+                                                 static_cast<double>(end) * static_cast<double>(rows.size()));
+                    if (apart && (!utf8Once || ChecksFitBeside(rows.size(), lines, projected))) {
                         input.apart.Commit(n);
                         input.parts.emplace_back(room, n);
                         input.utf8Rows.push_back(part);
                         start = end;
                         continue;
                     }
-                    // Past the budget: the parts kept apart so far go to the buffer's start, each
-                    // behind its own bytes as read, and the rest follows them there.
+                    if (utf8Once) {
+                        // The checks will not run beside the generation of all blocks: no more of that
+                        // form is kept (a form that ends smaller than it looked may have let them),
+                        // nor where the rows would be made UTF-8 again for generating.
+                        checkFirst();
+                    } else {
+                        // Past the budget: the parts kept apart so far go to the buffer's start,
+                        // each behind its own bytes as read, and the rest follows them there.
+                        for (std::string_view& before : input.parts) {
+                            std::memcpy(buffer + kept, before.data(), before.size());
+                            before = std::string_view(buffer + kept, before.size());
+                            kept += before.size();
+                        }
+                        input.utf8Rows.clear();
+                    }
+                }
+                if (asRead) {
+                    if (sameBack) {
+                        input.parts.push_back(part);
+                        input.utf8Rows.push_back(part);
+                        checks->Check(input.parts.size() - 1, std::string_view(room, n));
+                        if (input.apart.Data() != nullptr)
+                            input.apart.Reset(); // after the check: `room` may be in it
+                        start = end;
+                        continue;
+                    }
+                    // A part whose code page 932 form reads back otherwise: that form goes to the
+                    // buffer's start in place of the rows as read, each part's behind its own bytes
+                    // as read, and the rest follows it there.
+                    input.partsAsRead = asRead = false;
+                    LargeBuffer again;
                     for (std::string_view& before : input.parts) {
-                        std::memcpy(buffer + kept, before.data(), before.size());
-                        before = std::string_view(buffer + kept, before.size());
-                        kept += before.size();
+                        const std::size_t m = cp932::FromUtf8Into(before, again.Room(before.size() + 16));
+                        std::memcpy(buffer + kept, again.Data(), m);
+                        before = std::string_view(buffer + kept, m);
+                        kept += m;
                     }
                     input.utf8Rows.clear();
+                    checks->PartsMoved();
                 }
                 // Behind the part's own bytes: `kept` never passes `start + bom`.
                 std::memcpy(buffer + kept, room, n);
@@ -1204,31 +1484,29 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                 kept += n;
                 if (input.apart.Data() != nullptr)
                     input.apart.Reset(); // after the copy: `room` may be in it
+                if (checks)
+                    checks->Check(input.parts.size() - 1, input.parts.back());
                 start = end;
             }
             if (opts.printRows)
                 return WriteParts(input.parts, out, err);
+            if (checks) {
+                const int status = checks->Finish();
+                checks.reset(); // its tables given back before generating
+                if (status != kContinue)
+                    return status;
+                checked = true;
+            }
         }
     }
 
-    // A class, a file in a folder, or settings texts that are not all code page 932 (a settings
-    // file is read as it is): the text is made whole before anything is written, so that a failure
-    // writes nothing.
-    const bool whole = opts.classInfo || opts.outDir || !SettingsTextsConvert(settings);
-    // The checks go first unless they can run beside the generation: without --strict (under
-    // which a finding means nothing is generated), when the source is written as it is generated,
-    // and when the generation writes nothing that the checks read. For all blocks in UTF-8 it
-    // makes the rows UTF-8 again in place unless the rows as read were kept, and then the memory
-    // must hold the checks beside it.
-    const bool utf8Once = !opts.cp932 && opts.block == Block::All;
-    const bool aside = overlap == Overlap::Allowed && !opts.oneThread && !opts.strict && !whole &&
-                       &out != &err && (!utf8Once || ChecksFitBesideGeneration(input));
+    const bool aside = !checked && mayGoBeside && (!utf8Once || ChecksFitBesideGeneration(input));
     std::optional<ReportAside> report;
     if (aside) {
         report.emplace(opts, settings, input, inputName, out, err);
-    } else if (const int status = ReportFindings(opts, settings, input, inputName, err);
-               status != kContinue) {
-        return status;
+    } else if (!checked) {
+        if (const int status = ReportFindings(opts, settings, input, inputName, err); status != kContinue)
+            return status;
     }
     // Whatever ends the run, the report is whole before a complaint follows it.
     auto complain = [&](std::string_view message) {

@@ -1,5 +1,7 @@
 #include "PelmoraUtils.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -80,6 +82,62 @@ std::size_t CountLineFeeds(std::string_view text) {
     for (; i < text.size(); ++i)
         count += text[i] == '\n' ? 1 : 0;
     return count;
+}
+
+void NoteLineStarts(std::string_view text, std::size_t every, std::vector<std::size_t>& starts) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    if (size == 0)
+        return;
+    starts.push_back(0);
+    // Each line break is one bit at its last byte: an LF, or a CR that no LF follows. The breaks
+    // are counted 64 bytes at a time, and only a block where a noted line starts is looked into:
+    // lines are a few dozen bytes, so most blocks are passed over with one count.
+    std::size_t lines = 0, next = every;
+    const auto take = [&](std::size_t at, const char* block) {
+        std::uint64_t lf = 0, cr = 0;
+#if defined(__SSE2__)
+        const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
+        for (std::size_t q = 0; q < 4; ++q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * q));
+            lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)))}
+                  << (16 * q);
+            cr |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)))}
+                  << (16 * q);
+        }
+#else
+        for (int b = 0; b < 64; ++b) {
+            lf |= std::uint64_t{block[b] == '\n'} << b;
+            cr |= std::uint64_t{block[b] == '\r'} << b;
+        }
+#endif
+        // `block[64]`: the byte after the block, for a CR at its end.
+        std::uint64_t breaks = lf | (cr & ~((lf >> 1) | (std::uint64_t{block[64] == '\n'} << 63)));
+        if (size - at < 64)
+            breaks &= (std::uint64_t{1} << (size - at)) - 1;
+        const auto count = static_cast<std::size_t>(std::popcount(breaks));
+        if (lines + count < next) {
+            lines += count;
+            return;
+        }
+        for (; breaks != 0; breaks &= breaks - 1) {
+            if (++lines == next) {
+                const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(breaks)) + 1;
+                if (start < size)
+                    starts.push_back(start);
+                next += every;
+            }
+        }
+    };
+    std::size_t at = 0;
+    for (; size - at >= 65; at += 64)
+        take(at, data + at);
+    if (at < size) {
+        // The last block, and nothing past the text, read from a copy.
+        alignas(16) char padded[65] = {};
+        std::memcpy(padded, data + at, size - at);
+        take(at, padded);
+    }
 }
 
 } // namespace pelmora

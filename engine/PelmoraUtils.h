@@ -22,4 +22,9 @@ void AppendReplaced(std::string& out, std::string_view source, std::string_view 
 // How many LF bytes `text` holds: the generator and the checks size their room for lines by it.
 std::size_t CountLineFeeds(std::string_view text);
 
+// Where lines 0, `every`, 2 * `every`, ... of `text` start, appended to `starts`: lines end as
+// cp932::ForEachLine ends them (CR LF, a lone LF, a lone CR), and a line break at the text's end
+// starts none. The same for UTF-8 text, whose line breaks are the same bytes.
+void NoteLineStarts(std::string_view text, std::size_t every, std::vector<std::size_t>& starts);
+
 } // namespace pelmora

@@ -739,9 +739,10 @@ void SourceChecker::Reserve(std::size_t lines) {
 }
 
 void SourceChecker::Add(std::string_view part) {
+    const std::size_t number = partsAdded_++;
     if (part.empty())
         return;
-    parts_.push_back({part, line_ + 1});
+    parts_.push_back({part, line_ + 1, number});
     // A table that a cache holds answers at once: a row is checked as soon as it is read, without
     // the queue's cost. The choice stands for the part, as the table is (or has been made) by now.
     readAhead_ =
@@ -974,6 +975,9 @@ SourceChecker::Fields SourceChecker::FieldsOfLine(int line) const {
     if (part == parts_.begin() || line < 1)
         return {};
     const PartSpan& span = *std::prev(part);
+    if (earlier_ && &span != &parts_.back())
+        return Split(cp932::CutToBytes(earlier_(span.number, static_cast<std::size_t>(line - span.firstLine)),
+                                       kMaxLineBytes));
     // From the nearest mark at or before the line when it is in the same part, else from the part's
     // first line.
     const auto mark = static_cast<std::size_t>(line - 1) / kMarkEvery;

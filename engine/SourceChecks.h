@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,14 +80,25 @@ std::vector<Finding> CheckSource(const GenerationSettings& settings, std::string
 // The same for rows that arrive in parts, as pelmora-gen reads them: every part but the last ends
 // with a line break (never between the CR and the LF of one). Names are compared across parts, and
 // lines are counted from the first part on. An earlier name is read again from its part when a
-// later one may repeat it, so every part must outlive the checker.
+// later one may repeat it, so every part must outlive the checker, unless the caller reads the
+// earlier rows for it (ReadEarlierRowsThrough).
 class SourceChecker {
   public:
     // How names are hashed to find the earlier rows that may give the same one. An equal hash is
     // only a reason to compare the names themselves, never taken for a clash.
     using NameHash = std::uint64_t (*)(std::string_view name);
+    // A line of a part added before the one being added, in code page 932 as it stood there,
+    // without its line break: the part's number (the Add calls before it, empty parts too) and
+    // the line's in the part, both counted from 0. The view is read before the next call only.
+    using EarlierLine = std::function<std::string_view(std::size_t part, std::size_t line)>;
 
     explicit SourceChecker(const GenerationSettings& settings, NameHash hash = nullptr);
+    // For a caller that holds a part only while it is added (each part's code page 932 form made
+    // in one buffer, say): a row of an earlier part, wanted only where a later name's hash agrees
+    // with its name's, is read through `earlier` instead of from that part's bytes. Set before the
+    // first Add. The findings name only the row being checked, so a part's may be reported before
+    // the next is added.
+    void ReadEarlierRowsThrough(EarlierLine earlier) { earlier_ = std::move(earlier); }
     // How many lines `rows` holds at most, for Reserve: one more than its line feeds.
     static std::size_t LinesIn(std::string_view rows);
     // Room for the names of this many lines in all, for a caller that knows: the tables of names
@@ -178,8 +190,9 @@ class SourceChecker {
     };
     // Where lines start, for reading an earlier row again: every part, and every kMarkEvery-th line.
     struct PartSpan {
-        std::string_view text;
+        std::string_view text; // with earlier_, read only while the part is being added
         int firstLine = 0;
+        std::size_t number = 0; // the Add calls before it
     };
     static constexpr int kMarkEvery = 16;
     static constexpr int kNotationBits = 7;
@@ -303,6 +316,8 @@ class SourceChecker {
     std::vector<std::string_view> types_;
     std::string name_; // a name being looked at, kept for its room
     std::vector<PartSpan> parts_;
+    std::size_t partsAdded_ = 0;
+    EarlierLine earlier_;             // empty: earlier rows are read from their parts
     const char* readEnd_ = nullptr;   // the end of the part being added
     std::string_view rowText_;        // the row being checked, for its findings' columns
     const char* rowWindow_ = nullptr; // its start when it is windowed, else null

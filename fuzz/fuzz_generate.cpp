@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "CompiledGenerator.h"
 #include "Cp932.h"
@@ -212,6 +214,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parts.Add(std::string_view(input).substr(0, cut + 1));
         parts.Add(std::string_view(input).substr(cut + 1));
         Check(parts.Findings() == findings);
+        // The same with the first part's rows read again through the caller, its bytes written
+        // over once it is added.
+        std::string first(input.substr(0, cut + 1));
+        std::vector<std::string> firstLines;
+        cp932::ForEachLine(first, [&](std::string_view text) { firstLines.emplace_back(text); });
+        SourceChecker through(s);
+        through.ReadEarlierRowsThrough([&](std::size_t part, std::size_t line) {
+            Check(part == 0 && line < firstLines.size());
+            return std::string_view(firstLines[line]);
+        });
+        through.Add(first);
+        std::vector<Finding> found = through.Findings();
+        through.ClearFindings();
+        first.assign(first.size(), 'z');
+        through.Add(std::string_view(input).substr(cut + 1));
+        found.insert(found.end(), through.Findings().begin(), through.Findings().end());
+        Check(found == findings);
     }
     const std::string all = JoinBlocksForCopy({g.memMember, g.memConstructor, g.memGetSet});
     CheckDecoding(input);

@@ -2,6 +2,7 @@
 // shows: its exit status, standard input that is a folder, standard output that cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <streambuf>
@@ -10,6 +11,7 @@
 
 #include "CliTestSupport.h"
 #include "GenerationSettings.h"
+#include "SourceChecks.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
 
@@ -284,6 +286,61 @@ TEST_F(PelmoraGen, ChecksBesideTheGenerationGiveWhatChecksFirstGive) {
             EXPECT_TRUE(beside.out == expected) << beside.out.size();
             EXPECT_GT(first.err.size(), 1000000U);
             EXPECT_TRUE(beside.err == first.err) << beside.err.size() << " bytes, " << first.err.size();
+        }
+    }
+}
+
+// Rows of a few parts whose names repeat across parts, as written and under JavaBeans names: the
+// checks made first, each part as it is read, and the checks beside the generation each give
+// the findings of the rows checked whole, also where a character whose code page 932 code reads
+// back as another (〜 as ～) puts that form in place of the rows as read, in the first part or only
+// in the last, after the earlier parts were checked.
+TEST_F(PelmoraGen, FindingsAcrossPartsAreThoseOfTheWholeRows) {
+    std::string beansIni = ReadBytes(DataPath("settings/sample.ini"));
+    beansIni.replace(beansIni.find("InitValue="), 0, "MethodNameType=1\r\n");
+    WriteBytes("beans.ini", beansIni);
+    auto makeRows = [](int oneWayAt) {
+        std::string rows;
+        for (int i = 0; i < 120000; ++i) {
+            if (i == oneWayAt)
+                rows += "wave\t波〜線\tString\r\n";
+            else if (i % 9973 == 5)
+                rows += "item" + std::to_string(i / 7) + "\t同じ名前\tint\r\n"; // an earlier member
+            else if (i % 20011 == 9)
+                rows += "EMail\t大文字\tString\r\n"; // eMail's methods under JavaBeans names
+            else if (i % 7919 == 3)
+                rows += "item" + std::to_string(i) + "\t説明\t数値\r\n"; // a notation missing
+            else
+                rows += (i == 17 ? std::string("eMail") : "item" + std::to_string(i)) + "\t説明\tString\r\n";
+        }
+        return rows;
+    };
+    struct Naming {
+        const char* what;
+        const char* args;
+        MethodNaming naming;
+    };
+    const Naming namings[] = {{"names as written", "", MethodNaming::AsWritten},
+                              {"JavaBeans names", "--settings beans.ini ", MethodNaming::JavaBeans}};
+    for (const int oneWayAt : {-1, 2, 119990}) {
+        const std::string rows = makeRows(oneWayAt);
+        WriteBytes("rows.tsv", rows);
+        for (const Naming& naming : namings) {
+            SCOPED_TRACE(std::string(naming.what) + ", 〜 on row " + std::to_string(oneWayAt));
+            pelmora::GenerationSettings s = pelmora::DefaultSettings();
+            s.MethodNameType = naming.naming;
+            std::string expected;
+            for (const pelmora::Finding& f : pelmora::CheckSource(s, Sjis(rows)))
+                expected += "rows.tsv:" + std::to_string(f.Line) + ":" + std::to_string(f.Column) +
+                            ": warning: " + Utf8(f.Message) + "\n";
+            EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 10);
+            for (const char* how : {"--one-thread --block member ", "--block getset ", ""}) {
+                SCOPED_TRACE(how);
+                const GenResult r = RunGen(std::string(how) + naming.args + "rows.tsv");
+                EXPECT_EQ(r.status, 0);
+                EXPECT_TRUE(r.err == expected) << r.err.substr(0, 2000) << "\nexpected:\n"
+                                               << expected.substr(0, 2000);
+            }
         }
     }
 }

@@ -79,5 +79,68 @@ TEST(ReplaceAll, KeywordBytesInsideADoubleByteCharacterAreNoOccurrence) {
     EXPECT_EQ(ReplaceAll(ze + keyword, keyword, "Address"), ze + "Address");
 }
 
+// Where every line starts, found one byte at a time as cp932::ForEachLine cuts lines: the
+// answer NoteLineStarts must give for every `every`-th of them.
+std::vector<std::size_t> LineStartsByteByByte(const std::string& text, std::size_t every) {
+    std::vector<std::size_t> starts;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        if (line % every == 0)
+            starts.push_back(at);
+        while (at < text.size() && text[at] != '\n' && text[at] != '\r')
+            ++at;
+        if (at < text.size())
+            at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+    }
+    return starts;
+}
+
+// Lines ended by CR LF, a lone LF and a lone CR, the breaks at every place in and across the
+// 64-byte blocks the breaks are counted in (a CR LF split between two of them, a CR ending one),
+// lines longer than a block, a text ending with a break or without.
+TEST(NoteLineStarts, EveryNthLineStartAsTheLinesAreCut) {
+    struct Case {
+        std::string what;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"empty", ""},
+        {"one line without a break", "abc"},
+        {"a break only", "\r\n"},
+        {"lone CRs and LFs", "a\rb\nc\r\rd\n\ne\r"},
+        {"CR LF and LF CR", "a\r\nb\n\rc\r\n\r\nd"},
+        {"a line longer than a block", std::string(200, 'x') + "\r\n" + std::string(130, 'y') + "\n"},
+    };
+    for (const std::string brk : {"\r\n", "\n", "\r"}) {
+        // Lines of every length from 0 to 70, so that breaks fall on every byte of a block.
+        std::string text;
+        for (int length = 0; length <= 70; ++length)
+            text += std::string(static_cast<std::size_t>(length), 'a') + brk;
+        const std::string shown = brk == "\r\n" ? "CR LF" : brk == "\n" ? "LF" : "CR";
+        cases.push_back({"lines of every length, each ended by " + shown, text});
+        cases.push_back(
+            {"lines of every length, each ended by " + shown + ", the last by none", text + "end"});
+    }
+    for (std::size_t at = 60; at <= 66; ++at) {
+        std::string text(200, 'x');
+        text[at] = '\r';
+        text[at + 1] = '\n';
+        cases.push_back({"a CR LF about a block's end", text});
+        text[at + 1] = 'x';
+        cases.push_back({"a lone CR about a block's end", text});
+    }
+    for (const Case& c : cases) {
+        for (const std::size_t every : {std::size_t{1}, std::size_t{3}, std::size_t{16}}) {
+            SCOPED_TRACE(c.what + ", every " + std::to_string(every) + " lines");
+            std::vector<std::size_t> starts{99}; // appended to, never replaced
+            NoteLineStarts(c.text, every, starts);
+            std::vector<std::size_t> expected{99};
+            for (const std::size_t start : LineStartsByteByByte(c.text, every))
+                expected.push_back(start);
+            EXPECT_EQ(starts, expected);
+        }
+    }
+}
+
 } // namespace
 } // namespace pelmora

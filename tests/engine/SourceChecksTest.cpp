@@ -747,6 +747,94 @@ TEST(SourceChecker, EqualHashesAreNoClash) {
     }
 }
 
+// A caller that holds each part only while it is added reads the earlier rows for the checker:
+// each part here is added from one buffer, written over with other rows once added, and an
+// earlier row is read through the caller from the rows it keeps. The findings are those of the
+// rows checked whole, for repeats within a part and across parts, near a part's start and far
+// into it (past the checker's marks every 16 lines), under names as written and JavaBeans names,
+// with the checker's hash and with one hash for every name, every earlier row then read again.
+TEST(SourceChecker, EarlierRowsReadThroughTheCallerGiveWhatTheWholeGives) {
+    struct Rows {
+        const char* what;
+        std::string rows; // UTF-8; each repeats some earlier name
+        std::function<void(GenerationSettings&)> settings = [](GenerationSettings&) {};
+    };
+    auto beans = [](GenerationSettings& s) { s.MethodNameType = MethodNaming::JavaBeans; };
+    const std::vector<Rows> cases = {
+        {"a member repeated from the part before and from far back in the first",
+         NumberedRows(1, 40) + "dup\tA\tint\r\n" + NumberedRows(42, 45) + "dup\tB\tint\r\n" +
+             "n37\tC\tint\r\nn2\tD\tint\r\n"},
+        {"JavaBeans methods repeated across parts, and a boolean's get method",
+         std::string("eMail\tA\tString\r\nactive\tA\tboolean\r\n") + NumberedRows(3, 30) +
+             std::string("EMail\tB\tString\r\nActive\tB\tBoolean\r\nACTIVE\tC\tboolean\r\n") +
+             NumberedRows(34, 40) + std::string("Active\tD\tboolean\r\n"),
+         beans},
+        {"Japanese names and cells, lines ended by lone CRs and LFs",
+         std::string("名前\t説明\tint\r") + NumberedRows(2, 20) +
+             std::string("名前\t別\tString\n\n名前2\t\tint\r\n名前2\tx\tint")},
+    };
+    for (const Rows& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerationSettings s = DefaultSettings();
+        c.settings(s);
+        const std::string rows = Sjis(c.rows);
+        const std::vector<Finding> whole = CheckSource(s, rows);
+        ASSERT_FALSE(whole.empty()) << "the rows repeat names";
+        // Parts of every few lines: a part a line, then ever more lines in each.
+        for (std::size_t linesAPart = 1; linesAPart <= 24; linesAPart += 7) {
+            for (const SourceChecker::NameHash hash : {SourceChecker::NameHash{}, &OneHashForAll}) {
+                SCOPED_TRACE(std::to_string(linesAPart) + " lines a part" +
+                             (hash != nullptr ? ", one hash" : ""));
+                std::vector<std::string> parts;
+                for (std::size_t start = 0, lines = 0; start < rows.size();) {
+                    std::size_t end = start;
+                    while (end < rows.size() && rows[end] != '\n')
+                        ++end;
+                    end = std::min(end + 1, rows.size());
+                    if (lines++ % linesAPart == 0)
+                        parts.emplace_back();
+                    parts.back() += rows.substr(start, end - start);
+                    start = end;
+                }
+                SourceChecker checker(s, hash);
+                std::size_t asked = 0;
+                std::string line;
+                checker.ReadEarlierRowsThrough([&](std::size_t part, std::size_t lineInPart) {
+                    ++asked;
+                    std::size_t next = 0;
+                    std::string_view text = parts.at(part);
+                    for (std::size_t n = 0;; ++n) {
+                        std::size_t end = text.find_first_of("\r\n", next);
+                        if (end == std::string_view::npos)
+                            end = text.size();
+                        if (n == lineInPart) {
+                            line = text.substr(next, end - next);
+                            return std::string_view(line);
+                        }
+                        next = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+                        EXPECT_LT(next, text.size() + 1) << "no line " << lineInPart << " in part " << part;
+                        if (next > text.size())
+                            return std::string_view();
+                    }
+                });
+                std::string buffer; // every part is added from here, and written over afterwards
+                std::vector<Finding> found;
+                for (const std::string& part : parts) {
+                    buffer = part;
+                    checker.Add(buffer);
+                    found.insert(found.end(), checker.Findings().begin(), checker.Findings().end());
+                    checker.ClearFindings();
+                    std::fill(buffer.begin(), buffer.end(), 'z');
+                }
+                EXPECT_EQ(Describe(found), Describe(whole));
+                if (hash != nullptr && linesAPart == 1) {
+                    EXPECT_GT(asked, 0U) << "earlier rows were read again";
+                }
+            }
+        }
+    }
+}
+
 // Rows are read a few ahead of the one checked, so that the slots of their names are fetched
 // meanwhile, or checked as read where the table is small: a name repeated at any distance from
 // its first line, the first row still waiting or long checked, is found either way, with the
