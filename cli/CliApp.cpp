@@ -888,6 +888,17 @@ class FindingLines {
     std::string message_, tail_;
 };
 
+// What the checks' findings, all written, mean for the run: under --strict any finding refuses the
+// rows, said once after them.
+int AfterFindings(const Options& opts, std::size_t count, std::ostream& err) {
+    if (opts.strict && count > 0) {
+        Complain(err, std::to_string(count) + (count == 1 ? " finding" : " findings") +
+                          " in the rows: nothing generated (--strict)");
+        return kExitInput;
+    }
+    return kContinue;
+}
+
 // The text made whole, then written: a class (whose imports depend on every row), a file in a
 // folder (replaced atomically), or settings texts that may not convert, where a failure must leave
 // standard output untouched.
@@ -949,12 +960,7 @@ int ReportFindings(const Options& opts, const GenerationSettings& settings, cons
         checker.ClearFindings();
     }
     lines.Flush();
-    if (opts.strict && count > 0) {
-        Complain(err, std::to_string(count) + (count == 1 ? " finding" : " findings") +
-                          " in the rows: nothing generated (--strict)");
-        return kExitInput;
-    }
-    return kContinue;
+    return AfterFindings(opts, count, err);
 }
 
 // The checks made before anything is generated, of rows read in UTF-8, each part checked as soon
@@ -1020,12 +1026,7 @@ class ChecksFirst {
             checker_.ClearFindings();
         }
         lines_.Flush();
-        if (opts_.strict && count > 0) {
-            Complain(err_, std::to_string(count) + (count == 1 ? " finding" : " findings") +
-                               " in the rows: nothing generated (--strict)");
-            return kExitInput;
-        }
-        return kContinue;
+        return AfterFindings(opts_, count, err_);
     }
 
   private:
