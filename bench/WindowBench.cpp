@@ -1,6 +1,7 @@
 // Speed of the windows, printed as figures (never a pass/fail):
-//  - a make-source command on 200, 10,000 and 70,000 rows (5 MB), from the click until its window
-//    is exposed, and the longest the window's event loop could not run meanwhile;
+//  - a make-source command on 200, 10,000 and 70,000 rows (5 MB; `--make-source ROWS...` for other
+//    counts), from the click until its window is exposed, and the longest the window's event loop
+//    could not run meanwhile;
 //  - the program's start to its first shown window, beside a minimal Qt Widgets program that only
 //    shows an empty window. Each start is a fresh process of this binary, timed from the outside;
 //    each child reports its own CPU time and peak memory, which the machine's load does not blur
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -67,14 +69,18 @@ double CpuMs() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-void MakeSourceFigures(int argc, char** argv) {
+// `sizes`: the row counts to measure, from the command line; empty for the usual three.
+void MakeSourceFigures(int argc, char** argv, std::vector<int> sizes) {
     QApplication app(argc, argv);
+    if (sizes.empty()) {
+        sizes = {200, 10000, 70000};
+    }
     StartOptions options;
     options.loadSettings = false;
     TMainForm form(nullptr, options);
     form.show();
     WaitExposed(&form);
-    for (const int rows : {200, 10000, 70000}) {
+    for (const int rows : sizes) {
         form.memPaste->setPlainText(Rows(rows));
         std::vector<double> ms, cpu, stalls;
         for (int run = 0; run < (rows > 20000 ? 3 : rows > 1000 ? 9 : 21); ++run) {
@@ -391,9 +397,14 @@ int main(int argc, char** argv) {
     if (mode == "--screenshots" && argc > 2) {
         return Screenshots(QString::fromLocal8Bit(argv[2]), 1, argv);
     }
-    // --start or --make-source runs one part alone.
+    // --start or --make-source runs one part alone; --make-source may name the row counts, so
+    // that a profile holds the one size looked at.
     if (mode != "--start") {
-        MakeSourceFigures(1, argv);
+        std::vector<int> sizes;
+        for (int i = 2; mode == "--make-source" && i < argc; ++i) {
+            sizes.push_back(std::max(1, std::atoi(argv[i])));
+        }
+        MakeSourceFigures(1, argv, sizes);
     }
     if (mode != "--make-source") {
         int n = 1;

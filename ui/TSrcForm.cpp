@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -98,6 +99,35 @@ constexpr std::size_t kClassOnWorkerBytes = 256 * 1024;
 // every copy gives are the same, but a text document pays per paragraph, and ten thousand rows
 // make a quarter of a million lines.
 constexpr int kLinesPerParagraph = 16;
+
+// The findings list shows this many entries at once; more scroll.
+constexpr int kFindingsShown = 5;
+// Entries measured between two events once the list has painted: Qt's own batch.
+constexpr int kFindingsBatch = 100;
+
+// Until the findings list first paints, its entries are measured only as many at a time as it
+// shows: measuring an entry lays out its Japanese text, and a batch of a hundred made up a fifth of
+// the time a window of a few hundred rows took to show. Then the usual batch size comes back.
+class FirstPaintBatch : public QObject {
+  public:
+    explicit FirstPaintBatch(QListView* list) : QObject(list), m_list(list) {
+        m_list->setBatchSize(kFindingsShown);
+        m_list->viewport()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            m_list->setBatchSize(kFindingsBatch);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QListView* m_list;
+};
 
 } // namespace
 
@@ -211,6 +241,7 @@ TSrcForm::TSrcForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     // first paint for a quarter of a second. A batch at a time between events, the window paints
     // at once and stays responsive while the list's scroll range grows to its widest entry.
     lstFindings->setLayoutMode(QListView::Batched);
+    new FirstPaintBatch(lstFindings);
     lblFindings->setBuddy(lstFindings);
     findings->addWidget(lblFindings);
     findings->addWidget(lstFindings);
@@ -258,7 +289,7 @@ void TSrcForm::SetFindings(const std::vector<pelmora::Finding>& findings) {
     lstFindings->setCurrentRow(0);
     // Up to five entries show at once, more scroll; room is kept for the scroll bar a long entry
     // brings, so that it never hides the last entry.
-    const int rows = static_cast<int>(std::min<std::size_t>(findings.size(), 5));
+    const int rows = static_cast<int>(std::min<std::size_t>(findings.size(), kFindingsShown));
     const int grown = pnlFindings->isHidden() ? 0 : pnlFindings->sizeHint().height();
     lstFindings->setFixedHeight(rows * lstFindings->sizeHintForRow(0) + 2 * lstFindings->frameWidth() +
                                 lstFindings->horizontalScrollBar()->sizeHint().height());

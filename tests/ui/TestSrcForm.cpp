@@ -294,23 +294,33 @@ class TestSrcForm : public QObject {
         QCOMPARE(form.memMember->document()->defaultFont(), form.memMember->font());
     }
 
-    // Thousands of findings are laid out a batch at a time once the window shows; in the end every
-    // entry can be reached and read whole.
+    // Findings are laid out a batch at a time once the window shows (before its first paint, only
+    // as many as it shows); in the end every entry can be reached and read whole, wherever the
+    // longest stands.
+    void everyFindingOfALongListCanBeReachedWhole_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("longestAt");
+        QTest::newRow("among those shown first") << 40 << 2;
+        QTest::newRow("just past those shown first") << 40 << 7;
+        QTest::newRow("in a later batch of thousands") << 3000 << 2000;
+    }
     void everyFindingOfALongListCanBeReachedWhole() {
+        QFETCH(int, count);
+        QFETCH(int, longestAt);
         std::vector<pelmora::Finding> findings;
-        for (int line = 1; line <= 3000; ++line) {
+        for (int line = 1; line <= count; ++line) {
             findings.push_back({line, 1, "short"});
         }
-        findings[2000].Message = std::string(150, 'x') + "end";
+        findings[static_cast<std::size_t>(longestAt)].Message = std::string(150, 'x') + "end";
         QWidget owner;
         TSrcForm form(&owner);
         form.SetFindings(findings);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QListWidget* list = form.lstFindings;
-        QCOMPARE(list->count(), 3000);
-        QListWidgetItem* longest = list->item(2000);
-        QCOMPARE(longest->data(Qt::UserRole).toInt(), 2001);
+        QCOMPARE(list->count(), count);
+        QListWidgetItem* longest = list->item(longestAt);
+        QCOMPARE(longest->data(Qt::UserRole).toInt(), longestAt + 1);
         QCOMPARE(longest->toolTip(), longest->text());
         QVERIFY(longest->text().endsWith(QStringLiteral("xend")));
         const int width = list->fontMetrics().horizontalAdvance(longest->text());
