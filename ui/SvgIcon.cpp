@@ -14,6 +14,9 @@
 #include <optional>
 #include <utility>
 
+#include "IconPixels.h"
+#include "SvgDrawing.h"
+
 namespace ui {
 
 namespace {
@@ -51,9 +54,37 @@ QSvgRenderer* Parse(const QString& file) {
     return last.get();
 }
 
+// The pictures of `file` drawn when the program was built, if it was.
+const icon_pixels::File* Predrawn(const QString& file) {
+    for (int i = 0; i < icon_pixels::kFileCount; ++i) {
+        if (file == QLatin1String(icon_pixels::kFiles[i].path)) {
+            return &icon_pixels::kFiles[i];
+        }
+    }
+    return nullptr;
+}
+
+// The picture of `file` at `fitted` as it was drawn when the program was built; a null image when
+// that size was not drawn then. The pixels stay where the program holds them, read only.
+QImage PredrawnImage(const QString& file, const QSize& fitted) {
+    if (const icon_pixels::File* predrawn = Predrawn(file)) {
+        for (int i = 0; i < predrawn->pictureCount; ++i) {
+            const icon_pixels::Picture& picture = predrawn->pictures[i];
+            if (picture.width == fitted.width() && picture.height == fitted.height()) {
+                return QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.width, picture.height,
+                              picture.width * 4, QImage::Format_ARGB32_Premultiplied);
+            }
+        }
+    }
+    return {};
+}
+
 std::optional<QSize> OwnSize(const QString& file) {
     if (const auto it = OwnSizes().find(file); it != OwnSizes().end()) {
         return it->second;
+    }
+    if (const icon_pixels::File* predrawn = Predrawn(file)) {
+        return OwnSizes()[file] = QSize(predrawn->width, predrawn->height);
     }
     Parse(file);
     return OwnSizes()[file];
@@ -77,7 +108,7 @@ class SvgIconEngine final : public QIconEngine {
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
         const std::optional<QSize> own = OwnSize(FileFor(mode).first);
-        return own ? Fitted(*own, size) : QSize();
+        return own ? FittedSize(*own, size) : QSize();
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -102,22 +133,23 @@ class SvgIconEngine final : public QIconEngine {
                 }
             }
         } else {
-            QSvgRenderer* picture = Parse(file);
-            if (!picture) {
-                return {};
-            }
-            const QSize fitted = Fitted(picture->defaultSize(), size);
+            const std::optional<QSize> own = OwnSize(file);
+            const QSize fitted = own ? FittedSize(*own, size) : QSize();
             if (fitted.isEmpty()) {
                 return {};
             }
-            QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
-            image.fill(0);
-            QPainter painter(&image);
-            picture->render(&painter);
-            painter.end();
-            // From a copy: an image keeps the paint engine that drew on it (with its buffers) for as
-            // long as its pixels are shared, and the drawn sizes are kept for the program's life.
-            drawn = QPixmap::fromImage(image.copy());
+            if (const QImage predrawn = PredrawnImage(file, fitted); !predrawn.isNull()) {
+                drawn = QPixmap::fromImage(predrawn);
+            } else {
+                QSvgRenderer* picture = Parse(file);
+                if (!picture) {
+                    return {};
+                }
+                // From a copy: an image keeps the paint engine that drew on it (with its buffers)
+                // for as long as its pixels are shared, and the drawn sizes are kept for the
+                // program's life.
+                drawn = QPixmap::fromImage(DrawSvgPicture(*picture, fitted).copy());
+            }
         }
         m_drawn.insert(key, drawn);
         return drawn;
@@ -156,13 +188,6 @@ class SvgIconEngine final : public QIconEngine {
             return {*it, mode};
         }
         return {m_files.value(QIcon::Normal), QIcon::Normal};
-    }
-
-    static QSize Fitted(QSize fitted, const QSize& size) {
-        if (!fitted.isNull()) {
-            fitted.scale(size, Qt::KeepAspectRatio);
-        }
-        return fitted.isEmpty() ? QSize() : fitted;
     }
 
     QHash<QIcon::Mode, QString> m_files;

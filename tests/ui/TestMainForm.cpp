@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QSvgRenderer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <new>
 
+#include "IconPixels.h"
 #include "MainFormTest.h"
 #include "SourceChecks.h"
 #include "SvgIcon.h"
@@ -623,6 +625,45 @@ class TestMainForm : public MainFormTest {
             QCOMPARE(drawn.convertToFormat(expected.format()), expected);
             QCOMPARE(ours.actualSize(QSize(side, side), mode), qts.actualSize(QSize(side, side), mode));
         }
+    }
+
+    // The pictures drawn while building the program stand in for drawing them at start: each must be
+    // what Qt's own SVG icon draws at that size, in the table and as the icon shows it.
+    void iconsDrawnWhileBuildingAreQtsPictures_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("picture");
+        for (int f = 0; f < ui::icon_pixels::kFileCount; ++f) {
+            const ui::icon_pixels::File& file = ui::icon_pixels::kFiles[f];
+            for (int p = 0; p < file.pictureCount; ++p) {
+                QTest::addRow("%s %dx%d", file.path, file.pictures[p].width, file.pictures[p].height)
+                    << QString::fromLatin1(file.path) << p;
+            }
+        }
+    }
+
+    void iconsDrawnWhileBuildingAreQtsPictures() {
+        QFETCH(QString, file);
+        QFETCH(int, picture);
+        ui::InitResources();
+        const ui::icon_pixels::File* table = nullptr;
+        for (int f = 0; f < ui::icon_pixels::kFileCount; ++f) {
+            if (file == QLatin1String(ui::icon_pixels::kFiles[f].path)) {
+                table = &ui::icon_pixels::kFiles[f];
+            }
+        }
+        QVERIFY(table);
+        const ui::icon_pixels::Picture& drawn = table->pictures[picture];
+        const QSize size(drawn.width, drawn.height);
+        const QImage expected = QIcon(file).pixmap(size).toImage();
+        if (expected.isNull()) {
+            QSKIP("Qt's SVG icon engine is not installed");
+        }
+        QCOMPARE(QSvgRenderer(file).defaultSize(), QSize(table->width, table->height));
+        const QImage inTable(reinterpret_cast<const uchar*>(drawn.pixels), drawn.width, drawn.height,
+                             drawn.width * 4, QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(inTable.convertToFormat(expected.format()), expected);
+        const QImage shown = ui::SvgIcon(file).pixmap(size).toImage();
+        QCOMPARE(shown.convertToFormat(expected.format()), expected);
     }
 
     // The templates get their fixed-pitch font when their page is first shown; it must be there by
