@@ -511,7 +511,7 @@ SourceChecker::NameTable::~NameTable() {
     FreeZeroed(table_, slots_ * sizeof(Slot));
 }
 
-void SourceChecker::NameTable::Reserve(std::size_t names) {
+template <typename HashOf> void SourceChecker::NameTable::Reserve(std::size_t names, HashOf&& hashOf) {
     // At most three quarters of the slots are taken, so probes stay short. A table that a cache
     // holds either way gets two slots a name: a new name then looks at one and a half slots on
     // average while the table fills instead of two and a half, each a branch hard to guess. Large
@@ -520,11 +520,32 @@ void SourceChecker::NameTable::Reserve(std::size_t names) {
         std::size_t count = std::max({names * 4 / 3 + 1, slots_ + slots_ / 2, std::size_t{16}});
         if (names * 2 * sizeof(Slot) <= kRoomyTableBytes)
             count = std::max(count, names * 2);
-        Rehash(count);
+        // A table made for the lines to come takes their numbers from the start, never widened.
+        if (names >= lineLimit_)
+            Widen(names);
+        Rehash(count, hashOf);
     }
 }
 
-void SourceChecker::NameTable::Rehash(std::size_t count) {
+void SourceChecker::NameTable::Widen(std::uint64_t line) {
+    // A bit to spare, so that lines counting up widen a table a few times, not at every power of two.
+    const auto lineBits = std::min<unsigned>(32, static_cast<unsigned>(std::bit_width(line)) + 1);
+    const unsigned hashBits = 32 - lineBits;
+    const std::uint32_t mask = hashBits == 0 ? 0 : (std::uint32_t{1} << hashBits) - 1;
+    // The bits kept are the hash's lowest: fewer of them are those same bits, fewer.
+    if (size_ > 0) {
+        for (std::size_t i = 0; i < slots_; ++i) {
+            const Slot slot = table_[i];
+            if (slot != 0)
+                table_[i] = ((slot >> hashBits_) << hashBits) | (slot & mask);
+        }
+    }
+    hashBits_ = hashBits;
+    hashMask_ = mask;
+    lineLimit_ = std::uint64_t{1} << lineBits;
+}
+
+template <typename HashOf> void SourceChecker::NameTable::Rehash(std::size_t count, HashOf&& hashOf) {
     std::size_t bytes = count * sizeof(Slot);
     Slot* const old = table_;
     const std::size_t oldSlots = slots_;
@@ -534,32 +555,40 @@ void SourceChecker::NameTable::Rehash(std::size_t count) {
     limit_ = slots_ * 3 / 4;
     const std::size_t n = slots_;
     for (std::size_t k = 0; k < oldSlots; ++k) {
-        const Slot& slot = old[k];
-        if (slot.line == 0)
+        const Slot slot = old[k];
+        if (slot == 0)
             continue;
-        std::size_t i = Home(slot.hash);
-        while (table_[i].line != 0)
+        const std::uint32_t hash = hashOf(static_cast<int>(slot >> hashBits_));
+        std::size_t i = Home(hash);
+        while (table_[i] != 0)
             i = i + 1 == n ? 0 : i + 1;
-        table_[i] = slot;
+        table_[i] = slot; // its bits of the hash are the lowest, wherever it stands
     }
     FreeZeroed(old, oldSlots * sizeof(Slot));
 }
 
-template <typename Same>
-[[gnu::always_inline]] inline std::pair<int, bool> SourceChecker::NameTable::Insert(std::uint32_t hash,
-                                                                                    int line, Same&& same) {
-    if (size_ >= limit_)
-        Reserve(size_ + 1);
+template <typename Same, typename HashOf>
+[[gnu::always_inline]] inline std::pair<int, bool>
+SourceChecker::NameTable::Insert(std::uint32_t hash, int line, Same&& same, HashOf&& hashOf) {
+    if (size_ >= limit_) [[unlikely]]
+        Reserve(size_ + 1, hashOf);
+    const auto at = static_cast<std::uint32_t>(line);
+    if (at >= lineLimit_) [[unlikely]]
+        Widen(at);
+    const std::uint32_t bits = hash & hashMask_;
     const std::size_t n = slots_;
     for (std::size_t i = Home(hash);; i = i + 1 == n ? 0 : i + 1) {
         Slot& slot = table_[i];
-        if (slot.line == 0) {
-            slot = {hash, static_cast<std::uint32_t>(line)};
+        if (slot == 0) {
+            slot = (at << hashBits_) | bits;
             ++size_;
             return {line, true};
         }
-        if (slot.hash == hash && same(static_cast<int>(slot.line)))
-            return {static_cast<int>(slot.line), false};
+        if ((slot & hashMask_) == bits) {
+            const auto earlier = static_cast<int>(slot >> hashBits_);
+            if (same(earlier))
+                return {earlier, false};
+        }
     }
 }
 
@@ -729,7 +758,10 @@ std::string_view SourceChecker::TypeOf(const Fields& fields) const {
 void SourceChecker::Reserve(std::size_t lines) {
     // Under JavaBeans names one table of method names answers for members and methods alike; the
     // few rows its first entries cannot answer for go to small tables that grow as they need.
-    (beans_ ? methods_ : members_).Reserve(lines);
+    if (beans_)
+        methods_.Reserve(lines, [this](int line) { return MethodHashOf(line); });
+    else
+        members_.Reserve(lines, [this](int line) { return MemberHashOf(line); });
     // Room for a finding a line, so that the records of a sheet's rows are written where they stay
     // instead of being moved as they grow; up to kRecordsRoom, past which their room is memory
     // that a caller reporting part by part never uses. Taken at the first finding: rows without
@@ -748,10 +780,12 @@ void SourceChecker::Add(std::string_view part) {
     readAhead_ =
         readAheadChoice_ == ReadAhead::Always ||
         (readAheadChoice_ == ReadAhead::BySize && (beans_ ? methods_ : members_).Bytes() >= kReadAheadBytes);
+    adding_ = true;
     if (readAhead_)
         AddRows<true>(part);
     else
         AddRows<false>(part);
+    adding_ = false;
 }
 
 template <bool Ahead> void SourceChecker::AddRows(std::string_view part) {
@@ -864,7 +898,7 @@ template <bool Ahead> [[gnu::always_inline]] inline void SourceChecker::Prefetch
         return;
     row.scan = ScanName(fields.Item().text);
     if (beans_) {
-        row.methodHash = MethodHash(fields.Item().text);
+        row.methodHash = MethodHash(fields.Item().text, readEnd_);
         if constexpr (Ahead)
             methods_.Prefetch(row.methodHash);
     } else if constexpr (Ahead) {
@@ -975,7 +1009,8 @@ SourceChecker::Fields SourceChecker::FieldsOfLine(int line) const {
     if (part == parts_.begin() || line < 1)
         return {};
     const PartSpan& span = *std::prev(part);
-    if (earlier_ && &span != &parts_.back())
+    // Between Adds, with earlier_, the last part may be gone too.
+    if (earlier_ && (!adding_ || &span != &parts_.back()))
         return Split(cp932::CutToBytes(earlier_(span.number, static_cast<std::size_t>(line - span.firstLine)),
                                        kMaxLineBytes));
     // From the nearest mark at or before the line when it is in the same part, else from the part's
@@ -1022,12 +1057,21 @@ std::uint32_t SourceChecker::Hash(std::string_view name) const {
 // A JavaBeans method name of an item, without "get", "is" or "set": the item with its first
 // letter upper-cased, hashed as that name would be. The "is" and "get" names of one item hash
 // alike: they are told apart where the names are compared.
-std::uint32_t SourceChecker::MethodHash(std::string_view itemName) {
+std::uint32_t SourceChecker::MemberHashOf(int line) const {
+    return Hash(FieldsOfLine(line).Item().text);
+}
+
+std::uint32_t SourceChecker::MethodHashOf(int line) {
+    const std::string_view item = FieldsOfLine(line).Item().text;
+    return MethodHash(item, item.data() + item.size());
+}
+
+std::uint32_t SourceChecker::MethodHash(std::string_view itemName, const char* end) {
     // Most item names start with an ASCII character, whose upper case (if any) is one bit away:
     // their words are hashed as the upper-cased name's would be, without making it.
     const std::size_t n = itemName.size();
     if (hash_ == nullptr && n >= 1 && n <= kWordsMax && static_cast<unsigned char>(itemName[0]) < 0x80) {
-        Words w = ReadWords(itemName.data(), n, readEnd_);
+        Words w = ReadWords(itemName.data(), n, end);
         if (itemName[0] >= 'a' && itemName[0] <= 'z')
             w.lo &= ~std::uint64_t{0x20}; // the first byte: words are read little-endian
         return WordsHash(w, n);
@@ -1149,7 +1193,8 @@ FindingRecord& SourceChecker::Report(FindingRecord::Kind kind, std::size_t byte,
         report(known == nullptr ? Kind::UnknownType : Kind::EmptyJavaType, typeByte, notation).type =
             known != nullptr ? known->typeIndex : kUnknownType;
     const auto [memberLine, newMember] = members_.Insert(
-        hash, line_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; });
+        hash, line_, [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; },
+        [this](int earlier) { return MemberHashOf(earlier); });
     if (!newMember)
         report(Kind::MemberRepeated, itemByte, itemName).number = static_cast<std::uint32_t>(memberLine);
     if (commentEnd)
@@ -1236,12 +1281,14 @@ void SourceChecker::SortRowFindings(std::size_t firstFinding) {
     bool newMember = true, newGetter = true, newSetter = true;
     const bool is = dataType == "boolean";
     const auto sameName = [&](int earlier) { return FieldsOfLine(earlier).Item().text == itemName; };
+    const auto memberHash = [this](int earlier) { return MemberHashOf(earlier); };
+    const auto methodHash = [this](int earlier) { return MethodHashOf(earlier); };
     if (!beans_) {
-        std::tie(memberLine, newMember) = members_.Insert(scan.hash, rowNumber_, sameName);
+        std::tie(memberLine, newMember) = members_.Insert(scan.hash, rowNumber_, sameName, memberHash);
     } else {
-        std::tie(setterLine, newSetter) = methods_.Insert(row.methodHash, rowNumber_, [&](int earlier) {
-            return SameMethod(FieldsOfLine(earlier).Item().text, itemName);
-        });
+        std::tie(setterLine, newSetter) = methods_.Insert(
+            row.methodHash, rowNumber_,
+            [&](int earlier) { return SameMethod(FieldsOfLine(earlier).Item().text, itemName); }, methodHash);
         if (!newSetter) {
             const Fields first = FieldsOfLine(setterLine);
             const bool sameItem = first.Item().text == itemName;
@@ -1250,18 +1297,21 @@ void SourceChecker::SortRowFindings(std::size_t firstFinding) {
                 memberLine = setterLine;
                 newMember = false;
             } else {
-                std::tie(memberLine, newMember) = otherMembers_.Insert(scan.hash, rowNumber_, sameName);
+                std::tie(memberLine, newMember) =
+                    otherMembers_.Insert(scan.hash, rowNumber_, sameName, memberHash);
             }
             if (sameGetter) {
                 getterLine = setterLine;
                 newGetter = false;
             } else {
-                std::tie(getterLine, newGetter) =
-                    otherGetters_.Insert(row.methodHash, rowNumber_, [&](int earlier) {
+                std::tie(getterLine, newGetter) = otherGetters_.Insert(
+                    row.methodHash, rowNumber_,
+                    [&](int earlier) {
                         const Fields fieldsThen = FieldsOfLine(earlier);
                         return SameMethod(fieldsThen.Item().text, itemName) &&
                                (TypeOf(fieldsThen) == "boolean") == is;
-                    });
+                    },
+                    methodHash);
             }
         }
     }

@@ -103,7 +103,8 @@ class SourceChecker {
     static std::size_t LinesIn(std::string_view rows);
     // Room for the names of this many lines in all, for a caller that knows: the tables of names
     // are then made once, never held twice while they grow. The records of the findings get room
-    // for one a line, up to kRecordsRoom.
+    // for one a line, up to kRecordsRoom. Names already in a table are moved by their rows, read
+    // again as a later name's would be.
     void Reserve(std::size_t lines);
     static constexpr std::size_t kRecordsRoom = std::size_t{1} << 16;
     void Add(std::string_view part);
@@ -150,20 +151,26 @@ class SourceChecker {
         bool placeholder = false;        // the type is the placeholder a row without one gets
         std::uint8_t typeIndex = 0;      // into types_
     };
-    // Open addressing over 8-byte slots: a name's hash and the line it first stood on. The names
-    // themselves stay in the rows, read again only where hashes agree, so that inputs of millions
-    // of rows cost a few bytes a row.
+    // Open addressing over 4-byte slots: the line a name first stood on, and beside it as many
+    // low bits of the name's hash as the lines leave free (the slot's home comes from its high
+    // bits). The names themselves stay in the rows, read again only where those bits agree, so
+    // that inputs of millions of rows cost a few bytes a row: a table of a million names is 6 MB,
+    // first touched page by page, where one with the whole hash took twice that.
     class NameTable {
       public:
         NameTable() = default;
         NameTable(const NameTable&) = delete;
         NameTable& operator=(const NameTable&) = delete;
         ~NameTable();
-        void Reserve(std::size_t names);
+        // Room for this many names, and lines up to it. `hashOf(line)` gives the hash of the name
+        // an entry's line holds: a slot keeps too few of its bits to move it into a larger table.
+        template <typename HashOf> void Reserve(std::size_t names, HashOf&& hashOf);
         std::size_t Bytes() const { return slots_ * sizeof(Slot); }
         // The line an equal name first stood on, and whether that is `line` because none did.
-        // `same(earlierLine)` says whether the name on an earlier line of the same hash is this one.
-        template <typename Same> std::pair<int, bool> Insert(std::uint32_t hash, int line, Same&& same);
+        // `same(earlierLine)` says whether the name on an earlier line is this one; `hashOf` as
+        // for Reserve, asked only when the table grows.
+        template <typename Same, typename HashOf>
+        std::pair<int, bool> Insert(std::uint32_t hash, int line, Same&& same, HashOf&& hashOf);
         // Asks for the slot a later Insert of `hash` starts at, so that other work hides the wait.
         // Inlined where it is called: GCC 12 takes a function holding only a prefetch for one
         // without effect and drops every call of it.
@@ -173,20 +180,23 @@ class SourceChecker {
         }
 
       private:
-        struct Slot {
-            std::uint32_t hash = 0;
-            std::uint32_t line = 0; // 0: empty (lines count from 1)
-        };
+        // The line above hashBits_ bits of the hash; 0: empty (lines count from 1).
+        using Slot = std::uint32_t;
         std::size_t Home(std::uint32_t hash) const {
             return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * slots_) >> 32);
         }
-        void Rehash(std::size_t count);
+        template <typename HashOf> void Rehash(std::size_t count, HashOf&& hashOf);
+        // Makes room in every slot for lines up to `line`, giving up bits of the hashes.
+        void Widen(std::uint64_t line);
         // Tables up to this size get room for twice their names (see Reserve).
         static constexpr std::size_t kRoomyTableBytes = std::size_t{512} << 10;
         Slot* table_ = nullptr; // slots_ of them, from AllocateZeroed
         std::size_t slots_ = 0;
         std::size_t size_ = 0;
-        std::size_t limit_ = 0; // the names the table takes before it grows
+        std::size_t limit_ = 0;       // the names the table takes before it grows
+        unsigned hashBits_ = 0;       // 0 to 31
+        std::uint32_t hashMask_ = 0;  // those bits
+        std::uint64_t lineLimit_ = 0; // the lines a slot holds are below it
     };
     // Where lines start, for reading an earlier row again: every part, and every kMarkEvery-th line.
     struct PartSpan {
@@ -228,8 +238,8 @@ class SourceChecker {
     static constexpr std::size_t kRowsAhead = 16;
 
     // The names of a table this size in bytes or more are read ahead for (ReadAhead::BySize):
-    // measured, the queue pays from tables of about a second-level cache's megabyte, about 100,000
-    // lines, and costs a tenth of the checks' time below.
+    // measured, the queue pays from tables of about a second-level cache's megabyte, about 150,000
+    // lines, and costs a tenth of the checks' time below (at 100,000 lines 40 ns a row against 30).
     static constexpr std::size_t kReadAheadBytes = std::size_t{768} << 10;
 
     template <bool Ahead> void AddRows(std::string_view part);
@@ -258,7 +268,11 @@ class SourceChecker {
     bool MaySpecial(std::uint32_t hash) const {
         return (special_[(hash >> 6) % kSpecialWords] >> (hash & 63)) & 1;
     }
-    std::uint32_t MethodHash(std::string_view itemName);
+    // `end`: how far past the name its bytes may be read.
+    std::uint32_t MethodHash(std::string_view itemName, const char* end);
+    // The hashes an earlier line's name has in the tables, for a table that grows.
+    std::uint32_t MemberHashOf(int line) const;
+    std::uint32_t MethodHashOf(int line);
     bool SameMethod(std::string_view a, std::string_view b) const;
     // `item`: the item name `name` was made from (the name itself when `parameterName` is false).
     // `byte`: where the item name starts in the row's line.
@@ -319,6 +333,7 @@ class SourceChecker {
     std::size_t partsAdded_ = 0;
     EarlierLine earlier_;             // empty: earlier rows are read from their parts
     const char* readEnd_ = nullptr;   // the end of the part being added
+    bool adding_ = false;             // within Add: the last part is the one being added
     std::string_view rowText_;        // the row being checked, for its findings' columns
     const char* rowWindow_ = nullptr; // its start when it is windowed, else null
     std::vector<const char*> marks_;  // the start of lines 1, 1 + kMarkEvery, ...

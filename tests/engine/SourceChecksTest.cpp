@@ -991,47 +991,112 @@ TEST(SourceChecker, APartIsCheckedWholeWhenAdded) {
 }
 
 // Names are still found after the tables have grown many times over, from a few slots to tables
-// of several megabytes, and in tables made once for all the lines, in parts as pelmora-gen adds
-// them: every 1000th row repeats the name of a row far before it.
+// of several megabytes, and in tables made once for all the lines or made for them only after
+// the first part, in parts as pelmora-gen adds them, under names as written and JavaBeans names:
+// every 1000th row repeats the name of a row far before it, and every 1000th from the 500th
+// gives an earlier row's name with its first letter upper-cased, which the 750th repeats again.
+// Under JavaBeans names those are the same methods as the earlier row's but another member, kept
+// in a table of their own that grows from a few slots. A table that grows moves its names by
+// their hashes, read again from their rows: also where the caller holds each part only while it
+// is added, and the rows are read again through it.
 TEST(SourceChecker, NamesFoundAgainInTablesOfEverySize) {
     constexpr int kLines = 250000, kPartLines = 1000;
-    GenerationSettings s = DefaultSettings();
-    s.MethodNameType = MethodNaming::JavaBeans;
     std::vector<std::string> parts;
-    std::vector<Expected> expected;
+    auto member = [](int line, int earlier, const std::string& name) {
+        return Expected{line, 1,
+                        "項目名「" + name + "」は" + std::to_string(earlier) +
+                            "行目と同じです（メンバ名が重複します）"};
+    };
+    std::vector<Expected> asWritten, beans;
     for (int first = 1; first <= kLines; first += kPartLines) {
         std::string part;
         for (int line = first; line < first + kPartLines; ++line) {
             if (line % 1000 == 0) {
                 const int earlier = line / 2 + 1; // never a row that repeats
-
-                part += "n" + std::to_string(earlier) + "\tB\tint\r\n";
-                expected.push_back({line, 1,
-                                    "項目名「n" + std::to_string(earlier) + "」は" + std::to_string(earlier) +
-                                        "行目と同じです（メンバ名が重複します）"});
+                const std::string name = "n" + std::to_string(earlier);
+                part += name + "\tB\tint\r\n";
+                asWritten.push_back(member(line, earlier, name));
+                beans.push_back(member(line, earlier, name));
+            } else if (line % 1000 == 500) {
+                const int earlier = line - 250;
+                const std::string name = "N" + std::to_string(earlier);
+                part += name + "\tC\tint\r\n";
+                beans.push_back(
+                    {line, 1,
+                     "getメソッド名「get" + name + "」は" + std::to_string(earlier) + "行目と同じです"});
+                beans.push_back(
+                    {line, 1,
+                     "setメソッド名「set" + name + "」は" + std::to_string(earlier) + "行目と同じです"});
+            } else if (line % 1000 == 750) {
+                const std::string name = "N" + std::to_string(line - 500);
+                part += name + "\tD\tint\r\n";
+                asWritten.push_back(member(line, line - 250, name));
+                beans.push_back(member(line, line - 250, name));
             } else {
                 part += "n" + std::to_string(line) + "\tA\tint\r\n";
             }
         }
         parts.push_back(std::move(part));
     }
-    // Read ahead as the table's size decides (not while the grown table is small, from the part
-    // where it has become large), and always or never whatever its size.
+    std::vector<std::vector<std::size_t>> lineStarts; // of each part's lines
+    for (const std::string& part : parts) {
+        lineStarts.emplace_back(1, 0);
+        for (std::size_t at = part.find('\n'); at + 1 < part.size(); at = part.find('\n', at + 1))
+            lineStarts.back().push_back(at + 1);
+    }
     using Ahead = SourceChecker::ReadAhead;
-    for (const bool reserve : {false, true})
-        for (const Ahead ahead : {Ahead::BySize, Ahead::Always, Ahead::Never}) {
-            SCOPED_TRACE(reserve ? "tables made for every line" : "tables grown");
+    enum class Room { Grown, AtStart, AfterFirstPart };
+    struct Way {
+        Room room;
+        // Read ahead as the table's size decides (not while the grown table is small, from the
+        // part where it has become large), or always or never whatever its size.
+        Ahead ahead;
+        bool throughCaller; // earlier rows read through the caller
+    };
+    const Way ways[] = {
+        {Room::Grown, Ahead::BySize, false},         {Room::Grown, Ahead::Always, false},
+        {Room::Grown, Ahead::Never, false},          {Room::Grown, Ahead::BySize, true},
+        {Room::AtStart, Ahead::BySize, false},       {Room::AtStart, Ahead::Always, false},
+        {Room::AtStart, Ahead::Never, false},        {Room::AfterFirstPart, Ahead::BySize, false},
+        {Room::AfterFirstPart, Ahead::BySize, true},
+    };
+    for (const MethodNaming naming : {MethodNaming::AsWritten, MethodNaming::JavaBeans}) {
+        SCOPED_TRACE(naming == MethodNaming::JavaBeans ? "JavaBeans names" : "names as written");
+        GenerationSettings s = DefaultSettings();
+        s.MethodNameType = naming;
+        const std::vector<Expected>& expected = naming == MethodNaming::JavaBeans ? beans : asWritten;
+        for (const auto& [room, ahead, throughCaller] : ways) {
+            SCOPED_TRACE(room == Room::Grown     ? "tables grown"
+                         : room == Room::AtStart ? "tables made for every line"
+                                                 : "tables made for every line after the first part");
             SCOPED_TRACE(ahead == Ahead::BySize   ? "read ahead by size"
                          : ahead == Ahead::Always ? "read ahead"
                                                   : "checked as read");
+            SCOPED_TRACE(throughCaller ? "earlier rows read through the caller" : "parts kept");
             SourceChecker checker(s);
             checker.SetReadAhead(ahead);
-            if (reserve)
+            std::string buffer; // with throughCaller, every part is added from here and written over
+            if (throughCaller)
+                checker.ReadEarlierRowsThrough([&](std::size_t part, std::size_t line) {
+                    const std::string_view text = parts.at(part);
+                    const std::size_t start = lineStarts.at(part).at(line);
+                    return text.substr(start, text.find('\r', start) - start);
+                });
+            if (room == Room::AtStart)
                 checker.Reserve(kLines + 1);
-            for (const std::string& part : parts)
-                checker.Add(part);
-            EXPECT_EQ(Describe(checker.Findings()), Describe(expected));
+            std::vector<Finding> found;
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                if (room == Room::AfterFirstPart && i == 1)
+                    checker.Reserve(kLines + 1);
+                buffer = parts[i];
+                checker.Add(throughCaller ? std::string_view(buffer) : std::string_view(parts[i]));
+                found.insert(found.end(), checker.Findings().begin(), checker.Findings().end());
+                checker.ClearFindings();
+                std::fill(buffer.begin(), buffer.end(), 'z');
+            }
+            EXPECT_EQ(Describe(found), Describe(expected));
         }
+    }
 }
 
 // Findings are kept as records and given their texts when asked: the text of a record is the
