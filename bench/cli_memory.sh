@@ -14,7 +14,8 @@
 # of wall-clock time: the checks may run on a second core beside the generation, and the engine's
 # figure is of one thread, so per elapsed second they compare as a user feels them. The runs of a
 # million rows are measured again writing to /dev/null, where the kernel copies nothing, and once
-# more there with --one-thread, the checks made first.
+# more there with --one-thread, the checks made first; so are those of 100,000 rows and of the
+# 100 MB input for all blocks. Short runs are repeated (see measure) and their figures are per run.
 #
 #   bench/cli_memory.sh [BUILD_DIR]      (default build/bench; build it with the bench preset)
 set -euo pipefail
@@ -60,41 +61,62 @@ checks_rate() { bench_rate BM_EngineWithChecks engine_with_checks_GB/cpu_s; }
 # Runs one measurement and prints its line. Standard error (the checks' findings on the mix) goes
 # to a file, as a build log would take it; its lines are counted.
 # With OUT=/dev/null the output goes there, and its size is taken from the run to a file before.
+# A run of under half a second of CPU is repeated until the runs together take that much (or
+# MAX_RUNS of them), all under one /usr/bin/time: its 10 ms resolution made every figure of a short
+# run meaningless. The figures are per run: the CPU and wall-clock times the runs' sums divided by
+# their number, the peak the largest run's; the number of runs ends the line.
 measure() { # label input args... (an input "-" FILE reads FILE through standard input)
-  local label=$1 input=$2 out=${OUT:-$work/out}
+  local label=$1 input=$2 out=${OUT:-$work/out} stdin=
   shift 2
   if [ "$input" = - ]; then
-    input=$1
+    input=$1 stdin=$1
     shift
-    /usr/bin/time -v -o "$work/time" "$gen" "$@" - < "$input" > "$out" 2> "$work/err"
   else
-    /usr/bin/time -v -o "$work/time" "$gen" "$@" "$input" > "$out" 2> "$work/err"
+    set -- "$@" "$input"
   fi
+  local runs=1 cpu
+  while :; do
+    /usr/bin/time -v -o "$work/time" bash -c '
+      runs=$1 stdin=$2 out=$3 err=$4
+      shift 4
+      for ((k = 0; k < runs; k++)); do
+        if [ -n "$stdin" ]; then "$@" - < "$stdin" > "$out" 2> "$err"; else "$@" > "$out" 2> "$err"; fi
+      done' _ "$runs" "$stdin" "$out" "$work/err" "$gen" "$@"
+    cpu=$(awk -F': ' '/User time|System time/ { t += $2 } END { print t }' "$work/time")
+    local next
+    next=$(awk -v c="$cpu" -v r="$runs" -v m="${MAX_RUNS:-2000}" 'BEGIN {
+      if (c >= 0.5 || r >= m) { print 0; exit }
+      n = c < 0.01 ? r * 60 : int(r * 0.6 / c) + 1
+      if (n < 2 * r) n = 2 * r
+      print (n > m ? m : n) }')
+    [ "$next" = 0 ] && break
+    runs=$next
+  done
   local in_bytes out_bytes rss_kb user sys wall findings
   in_bytes=$(stat -c %s "$input")
   out_bytes=$(stat -c %s "$work/out")
   findings=$(wc -l < "$work/err")
   rss_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
-  user=$(awk -F': ' '/User time/ {print $2}' "$work/time")
-  sys=$(awk -F': ' '/System time/ {print $2}' "$work/time")
+  user=$(awk -F': ' -v r="$runs" '/User time/ {print $2 / r}' "$work/time")
+  sys=$(awk -F': ' -v r="$runs" '/System time/ {print $2 / r}' "$work/time")
   # The wall-clock time as [h:]m:ss.ss, in seconds.
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); t = 0
-    for (k = 1; k <= n; k++) t = t * 60 + p[k]; print t }' "$work/time")
+  wall=$(awk -F': ' -v r="$runs" '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); t = 0
+    for (k = 1; k <= n; k++) t = t * 60 + p[k]; print t / r }' "$work/time")
   awk -v l="$label" -v i="$in_bytes" -v o="$out_bytes" -v r="$rss_kb" -v u="$user" -v s="$sys" \
-      -v w="$wall" -v f="$findings" -v e="$engine" -v k="$with_checks" 'BEGIN {
-    cpu = u + s; if (cpu < 0.01) cpu = 0.01
+      -v w="$wall" -v f="$findings" -v e="$engine" -v k="$with_checks" -v n="$runs" 'BEGIN {
+    cpu = u + s; if (cpu < 0.0001) cpu = 0.0001
     rate = o / cpu / 1e9
-    elapsed = w < 0.01 ? 0.01 : w
-    printf "%-34s in %6.1f MB  out %6.1f MB  peak %6.1f MB  peak-in %6.1f MB  findings %7d  cpu %5.2f+%4.2f s  %6.3f GB/cpu_s  wall %5.2f s",
+    elapsed = w < 0.0001 ? 0.0001 : w
+    printf "%-34s in %6.1f MB  out %6.1f MB  peak %6.1f MB  peak-in %6.1f MB  findings %7d  cpu %5.3f+%5.3f s  %6.3f GB/cpu_s  wall %6.3f s",
       l, i / 1e6, o / 1e6, r * 1024 / 1e6, (r * 1024 - i) / 1e6, f, u, s, rate, w
-    user = u < 0.01 ? 0.01 : u
+    user = u < 0.0001 ? 0.0001 : u
     if (e > 0)
       printf "  %4.2f of the engine (user time alone %4.2f, wall clock %4.2f)", rate / e, o / user / 1e9 / e,
         o / elapsed / 1e9 / e
     if (k > 0)
       printf "  %4.2f of the engine with checks (user time alone %4.2f, wall clock %4.2f)", rate / k,
         o / user / 1e9 / k, o / elapsed / 1e9 / k
-    printf "\n"
+    printf "  runs %d\n", n
   }'
 }
 
@@ -114,6 +136,9 @@ for rows in 1000 10000 100000 1000000; do
   make_rows "$rows" "$work/rows.tsv"
   for block in all member constructor getset; do
     measure "$rows rows, --block $block" "$work/rows.tsv" --block "$block"
+    if [ "$rows" = 100000 ] && [ "$block" = all ]; then
+      OUT=/dev/null measure "$rows rows, --block all, /dev/null" "$work/rows.tsv" --block all
+    fi
     if [ "$rows" = 1000000 ] && [ "$block" = all ]; then
       OUT=/dev/null measure "$rows rows, --block all, /dev/null" "$work/rows.tsv" --block all
       OUT=/dev/null measure "$rows rows, all, /dev/null, one thread" "$work/rows.tsv" --block all --one-thread
@@ -132,6 +157,11 @@ OUT=/dev/null measure "1000000 clean, /dev/null, one thread" "$work/rows.tsv" --
 make_rows 2400000 "$work/rows.tsv"
 for block in all member getset; do
   measure "100 MB input, --block $block" "$work/rows.tsv" --block "$block"
+  # The same without the kernel's copy of the output into the page cache, which any program
+  # writing that file pays.
+  if [ "$block" = all ]; then
+    OUT=/dev/null measure "100 MB input, all, /dev/null" "$work/rows.tsv" --block all
+  fi
 done
 measure "100 MB input, standard input" - "$work/rows.tsv"
 
