@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Cp932Tables.inc"
+#include "PelmoraUtils.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -721,7 +722,8 @@ std::size_t CountLineBreaks(const char* s, std::size_t size, bool afterCr) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)));
         const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
-        lines += static_cast<std::size_t>(std::popcount(crs) + std::popcount(lfs & ~(crs << 1 | carry)));
+        // Both counts in one: the CRs in the low 16 bits, the LFs that end a line above them.
+        lines += CountBits(crs | std::uint64_t{lfs & ~(crs << 1 | carry)} << 16);
         carry = crs >> 15;
     }
 #endif

@@ -115,7 +115,7 @@ void NoteLineStarts(std::string_view text, std::size_t every, std::vector<std::s
         std::uint64_t breaks = lf | (cr & ~((lf >> 1) | (std::uint64_t{block[64] == '\n'} << 63)));
         if (size - at < 64)
             breaks &= (std::uint64_t{1} << (size - at)) - 1;
-        const auto count = static_cast<std::size_t>(std::popcount(breaks));
+        const std::size_t count = CountBits(breaks);
         if (lines + count < next) {
             lines += count;
             return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,15 @@ std::string ReplaceAll(std::string_view source, std::string_view keyword, std::s
 // Same, appending the result to `out` (no temporary per call on the generator's hot path).
 void AppendReplaced(std::string& out, std::string_view source, std::string_view keyword,
                     std::string_view replacement);
+
+// Set bits, without the processor's own instruction: the build targets every x86-64, where
+// std::popcount is a call into libgcc.
+[[gnu::always_inline]] inline unsigned CountBits(std::uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555ULL;
+    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<unsigned>((v * 0x0101010101010101ULL) >> 56);
+}
 
 // How many LF bytes `text` holds: the generator and the checks size their room for lines by it.
 std::size_t CountLineFeeds(std::string_view text);

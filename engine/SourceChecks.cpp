@@ -417,14 +417,6 @@ std::uint64_t LeadBytesOf(const char* bytes, bool wide) {
     return mask;
 }
 
-// Set bits, without the processor's own instruction (the build targets every x86-64).
-[[gnu::always_inline]] inline unsigned CountBits(std::uint64_t v) {
-    v -= (v >> 1) & 0x5555555555555555ULL;
-    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<unsigned>((v * 0x0101010101010101ULL) >> 56);
-}
-
 // What ColumnOf gives for a byte of a line of fewer than 64 bytes at `window` (64 readable bytes),
 // without a step per character: the character that takes a byte as its second is told by the run
 // of lead-range bytes before it (a byte after a run of odd length, and every second byte of a run,
