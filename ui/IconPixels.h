@@ -4,6 +4,7 @@
 // DrawIconPixels into the build folder.
 #pragma once
 
+#include <QSize>
 #include <cstdint>
 
 namespace ui::icon_pixels {
@@ -28,3 +29,16 @@ extern const File kFiles[];
 extern const int kFileCount;
 
 } // namespace ui::icon_pixels
+
+namespace ui {
+
+// A picture's own size scaled into `size` keeping its proportions, as Qt's SVG icons fit it; an
+// empty size when nothing would be drawn.
+inline QSize FittedSize(QSize own, const QSize& size) {
+    if (!own.isNull()) {
+        own.scale(size, Qt::KeepAspectRatio);
+    }
+    return own.isEmpty() ? QSize() : own;
+}
+
+} // namespace ui

@@ -7,16 +7,9 @@
 #include <QSize>
 #include <QSvgRenderer>
 
-namespace ui {
+#include "IconPixels.h"
 
-// The picture's own size scaled into `size` keeping its proportions, as Qt's SVG icons fit it; an
-// empty size when nothing would be drawn.
-inline QSize FittedSize(QSize own, const QSize& size) {
-    if (!own.isNull()) {
-        own.scale(size, Qt::KeepAspectRatio);
-    }
-    return own.isEmpty() ? QSize() : own;
-}
+namespace ui {
 
 // `picture` drawn over the whole of a transparent image of `fitted`, as Qt's SVG icon engine draws.
 inline QImage DrawSvgPicture(QSvgRenderer& picture, const QSize& fitted) {

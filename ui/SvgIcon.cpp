@@ -8,50 +8,25 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
-#include <QSvgRenderer>
 #include <map>
-#include <memory>
-#include <optional>
 #include <utility>
 
 #include "IconPixels.h"
-#include "SvgDrawing.h"
 
 namespace ui {
 
 namespace {
 
-// The pictures' own sizes by file, once a file has been parsed; none for a file that is no picture,
-// so that it is not read again.
-std::map<QString, std::optional<QSize>>& OwnSizes() {
-    static std::map<QString, std::optional<QSize>> sizes;
-    return sizes;
-}
-
-// The picture of `file`. Only the picture parsed last is kept (the window system asks for the
-// program's icon in four sizes in a row): once drawn, a parsed picture holds its paths again in the
-// form the painter fills them, a quarter of a megabyte for the main window's icons at its first
-// paint, while every size drawn is kept as pixels anyway.
-QSvgRenderer* Parse(const QString& file) {
-    static QString lastFile;
-    static std::unique_ptr<QSvgRenderer> last;
-    if (last && lastFile == file) {
-        return last.get();
+// Qt's own SVG icon of `file`, made when first asked for: it draws what the build did not (another
+// size, a file not drawn then), the same pixels (SvgDrawing.h draws as it does), from a plugin that
+// loads Qt's SVG library only then.
+const QIcon& QtsIcon(const QString& file) {
+    static std::map<QString, QIcon> icons;
+    auto it = icons.find(file);
+    if (it == icons.end()) {
+        it = icons.emplace(file, QIcon(file)).first;
     }
-    std::map<QString, std::optional<QSize>>& sizes = OwnSizes();
-    if (const auto it = sizes.find(file); it != sizes.end() && !it->second) {
-        return nullptr;
-    }
-    last.reset(); // before the next is parsed, so that the two are never held together
-    auto picture = std::make_unique<QSvgRenderer>(file);
-    if (!picture->isValid()) {
-        sizes[file] = std::nullopt;
-        return nullptr;
-    }
-    sizes[file] = picture->defaultSize();
-    lastFile = file;
-    last = std::move(picture);
-    return last.get();
+    return it->second;
 }
 
 // The pictures of `file` drawn when the program was built, if it was.
@@ -66,28 +41,15 @@ const icon_pixels::File* Predrawn(const QString& file) {
 
 // The picture of `file` at `fitted` as it was drawn when the program was built; a null image when
 // that size was not drawn then. The pixels stay where the program holds them, read only.
-QImage PredrawnImage(const QString& file, const QSize& fitted) {
-    if (const icon_pixels::File* predrawn = Predrawn(file)) {
-        for (int i = 0; i < predrawn->pictureCount; ++i) {
-            const icon_pixels::Picture& picture = predrawn->pictures[i];
-            if (picture.width == fitted.width() && picture.height == fitted.height()) {
-                return QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.width, picture.height,
-                              picture.width * 4, QImage::Format_ARGB32_Premultiplied);
-            }
+QImage PredrawnImage(const icon_pixels::File& predrawn, const QSize& fitted) {
+    for (int i = 0; i < predrawn.pictureCount; ++i) {
+        const icon_pixels::Picture& picture = predrawn.pictures[i];
+        if (picture.width == fitted.width() && picture.height == fitted.height()) {
+            return QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.width, picture.height,
+                          picture.width * 4, QImage::Format_ARGB32_Premultiplied);
         }
     }
     return {};
-}
-
-std::optional<QSize> OwnSize(const QString& file) {
-    if (const auto it = OwnSizes().find(file); it != OwnSizes().end()) {
-        return it->second;
-    }
-    if (const icon_pixels::File* predrawn = Predrawn(file)) {
-        return OwnSizes()[file] = QSize(predrawn->width, predrawn->height);
-    }
-    Parse(file);
-    return OwnSizes()[file];
 }
 
 // Draws as Qt's SVG icon engine does, so that a button looks the same to the pixel: the picture
@@ -107,8 +69,11 @@ class SvgIconEngine final : public QIconEngine {
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
-        const std::optional<QSize> own = OwnSize(FileFor(mode).first);
-        return own ? FittedSize(*own, size) : QSize();
+        const QString file = FileFor(mode).first;
+        if (const icon_pixels::File* predrawn = Predrawn(file)) {
+            return FittedSize(QSize(predrawn->width, predrawn->height), size);
+        }
+        return QtsIcon(file).actualSize(size);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -133,22 +98,18 @@ class SvgIconEngine final : public QIconEngine {
                 }
             }
         } else {
-            const std::optional<QSize> own = OwnSize(file);
-            const QSize fitted = own ? FittedSize(*own, size) : QSize();
-            if (fitted.isEmpty()) {
-                return {};
-            }
-            if (const QImage predrawn = PredrawnImage(file, fitted); !predrawn.isNull()) {
-                drawn = QPixmap::fromImage(predrawn);
-            } else {
-                QSvgRenderer* picture = Parse(file);
-                if (!picture) {
+            if (const icon_pixels::File* predrawn = Predrawn(file)) {
+                const QSize fitted = FittedSize(QSize(predrawn->width, predrawn->height), size);
+                if (fitted.isEmpty()) {
                     return {};
                 }
-                // From a copy: an image keeps the paint engine that drew on it (with its buffers)
-                // for as long as its pixels are shared, and the drawn sizes are kept for the
-                // program's life.
-                drawn = QPixmap::fromImage(DrawSvgPicture(*picture, fitted).copy());
+                const QImage image = PredrawnImage(*predrawn, fitted);
+                drawn = image.isNull() ? QtsIcon(file).pixmap(fitted, 1.0) : QPixmap::fromImage(image);
+            } else {
+                drawn = QtsIcon(file).pixmap(size, 1.0);
+            }
+            if (drawn.isNull()) {
+                return {};
             }
         }
         m_drawn.insert(key, drawn);
