@@ -1,15 +1,16 @@
 #include "SvgIcon.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
+#include <array>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "IconPixels.h"
 
@@ -63,7 +64,7 @@ class SvgIconEngine final : public QIconEngine {
     void addFile(const QString& fileName, const QSize& /*size*/, QIcon::Mode mode,
                  QIcon::State /*state*/) override {
         if (!fileName.isEmpty()) {
-            m_files.insert(mode, fileName);
+            m_files[static_cast<std::size_t>(mode)] = fileName;
             m_drawn.clear();
         }
     }
@@ -78,8 +79,10 @@ class SvgIconEngine final : public QIconEngine {
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         const DrawnKey key{size.width(), size.height(), mode};
-        if (const auto it = m_drawn.constFind(key); it != m_drawn.constEnd()) {
-            return *it;
+        for (const auto& [drawnKey, drawnPixmap] : m_drawn) {
+            if (drawnKey == key) {
+                return drawnPixmap;
+            }
         }
         const auto [file, fileMode] = FileFor(mode);
         QPixmap drawn;
@@ -112,7 +115,7 @@ class SvgIconEngine final : public QIconEngine {
                 return {};
             }
         }
-        m_drawn.insert(key, drawn);
+        m_drawn.emplace_back(key, drawn);
         return drawn;
     }
 
@@ -126,7 +129,10 @@ class SvgIconEngine final : public QIconEngine {
 
     QString key() const override { return QStringLiteral("PelmoraSvg"); }
     QIconEngine* clone() const override { return new SvgIconEngine(*this); }
-    bool isNull() override { return m_files.isEmpty(); }
+    bool isNull() override {
+        return m_files[QIcon::Normal].isEmpty() && m_files[QIcon::Disabled].isEmpty() &&
+               m_files[QIcon::Active].isEmpty() && m_files[QIcon::Selected].isEmpty();
+    }
 
   private:
     SvgIconEngine(const SvgIconEngine& other) = default;
@@ -139,20 +145,20 @@ class SvgIconEngine final : public QIconEngine {
             return width == o.width && height == o.height && mode == o.mode;
         }
     };
-    friend size_t qHash(const DrawnKey& k, size_t seed) {
-        return qHashMulti(seed, k.width, k.height, k.mode);
-    }
-
     // The file a mode is drawn from and the mode that file is for: its own, else the normal one.
     std::pair<QString, QIcon::Mode> FileFor(QIcon::Mode mode) const {
-        if (const auto it = m_files.constFind(mode); it != m_files.constEnd()) {
-            return {*it, mode};
+        if (const QString& own = m_files[static_cast<std::size_t>(mode)]; !own.isEmpty()) {
+            return {own, mode};
         }
-        return {m_files.value(QIcon::Normal), QIcon::Normal};
+        return {m_files[QIcon::Normal], QIcon::Normal};
     }
 
-    QHash<QIcon::Mode, QString> m_files;
-    QHash<DrawnKey, QPixmap> m_drawn;
+    // By mode (Normal, Disabled, Active, Selected), empty for a mode without a file of its own; and
+    // the sizes drawn, a few an icon. Held in place rather than in hash tables, which take a block
+    // of slots for their first entry: two tables for each of the start's icons held 50 kB of heap
+    // at the first paint.
+    std::array<QString, 4> m_files;
+    std::vector<std::pair<DrawnKey, QPixmap>> m_drawn;
 };
 
 } // namespace
