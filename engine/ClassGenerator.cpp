@@ -4,18 +4,12 @@
 #include <stdexcept>
 
 #include "Cp932.h"
+#include "Cp932Literal.h"
 #include "JavaImports.h"
 
 namespace pelmora {
 
 namespace {
-
-std::string Sjis(std::string_view utf8) {
-    std::string out;
-    if (!cp932::FromUtf8(utf8, out))
-        throw std::logic_error("class template text not in code page 932");
-    return out;
-}
 
 enum class Slot { Package, Imports, Description, Name, Members, Constructor, Methods, Brace };
 
@@ -26,10 +20,14 @@ struct Keyword {
 
 const std::vector<Keyword>& Keywords() {
     static const std::vector<Keyword> keywords = {
-        {Sjis("[パッケージ宣言]"), Slot::Package}, {Sjis("[インポート]"), Slot::Imports},
-        {Sjis("[クラス説明]"), Slot::Description}, {Sjis("[クラス名]"), Slot::Name},
-        {Sjis("[メンバ]"), Slot::Members},         {Sjis("[コンストラクタ]"), Slot::Constructor},
-        {Sjis("[メソッド]"), Slot::Methods},       {"[{]", Slot::Brace},
+        {cp932::FromUtf8Literal("[パッケージ宣言]").String(), Slot::Package},
+        {cp932::FromUtf8Literal("[インポート]").String(), Slot::Imports},
+        {cp932::FromUtf8Literal("[クラス説明]").String(), Slot::Description},
+        {cp932::FromUtf8Literal("[クラス名]").String(), Slot::Name},
+        {cp932::FromUtf8Literal("[メンバ]").String(), Slot::Members},
+        {cp932::FromUtf8Literal("[コンストラクタ]").String(), Slot::Constructor},
+        {cp932::FromUtf8Literal("[メソッド]").String(), Slot::Methods},
+        {"[{]", Slot::Brace},
     };
     return keywords;
 }
@@ -122,18 +120,19 @@ std::string Fill(const GenerationSettings& s, const GeneratedSource& blocks,
 
 std::string DefaultClassTemplate() {
     // Converted once: every settings save compares the template with it.
-    static const std::string kTemplate = Sjis("[パッケージ宣言][インポート]/**\r\n"
-                                              " * <p>[クラス説明]</p>\r\n"
-                                              " */\r\n"
-                                              "public class [クラス名] [{]\r\n"
-                                              "[メンバ]\r\n"
-                                              "\t/**\r\n"
-                                              "\t * <p>コンストラクタ</p>\r\n"
-                                              "\t */\r\n"
-                                              "\tpublic [クラス名]()[{]\r\n"
-                                              "[コンストラクタ]\t}\r\n"
-                                              "\r\n"
-                                              "[メソッド]}\r\n");
+    static const std::string kTemplate = cp932::FromUtf8Literal("[パッケージ宣言][インポート]/**\r\n"
+                                                                " * <p>[クラス説明]</p>\r\n"
+                                                                " */\r\n"
+                                                                "public class [クラス名] [{]\r\n"
+                                                                "[メンバ]\r\n"
+                                                                "\t/**\r\n"
+                                                                "\t * <p>コンストラクタ</p>\r\n"
+                                                                "\t */\r\n"
+                                                                "\tpublic [クラス名]()[{]\r\n"
+                                                                "[コンストラクタ]\t}\r\n"
+                                                                "\r\n"
+                                                                "[メソッド]}\r\n")
+                                             .String();
     return kTemplate;
 }
 

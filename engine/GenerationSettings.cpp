@@ -6,21 +6,9 @@
 
 #include "ClassGenerator.h"
 #include "Cp932.h"
+#include "Cp932Literal.h"
 
 namespace pelmora {
-
-namespace {
-
-// Defaults are written here in UTF-8 for readability and turned into code page 932 once.
-std::string Sjis(std::string_view utf8) {
-    std::string out;
-    cp932::ConversionError err;
-    if (!cp932::FromUtf8(utf8, out, &err))
-        throw std::logic_error(std::string("default text not in code page 932: ").append(err.message));
-    return out;
-}
-
-} // namespace
 
 std::array<std::string, 4> RoleLabels() {
     return {std::string(kRoleItemName), std::string(kRoleDataType), std::string(kRoleDescription),
@@ -33,15 +21,19 @@ std::array<TypeRow, kTypeTableRows> DefaultTypeTable() {
                        std::string(kTypeColumnNames[2])};
     // Long and Double start at "0L" and "0.0": a plain "0" is an int literal, which javac refuses
     // to assign to a Long or a Double.
-    static const char* const kTable[13][3] = {
+    static constexpr std::string_view kTable[12][3] = {
         {"String", "String", "\"\""}, {"boolean", "boolean", "false"}, {"int", "int", "0"},
         {"short", "short", "0"},      {"double", "double", "0"},       {"List", "List", "null"},
         {"Vector", "Vector", "null"}, {"Boolean", "Boolean", "false"}, {"Integer", "Integer", "0"},
         {"Short", "Short", "0"},      {"Long", "Long", "0L"},          {"Double", "Double", "0.0"},
-        {"その他", "X", "null"},
     };
     for (std::size_t row = 0; row < std::size(kTable); ++row)
-        table[row + 1] = TypeRow{Sjis(kTable[row][0]), Sjis(kTable[row][1]), Sjis(kTable[row][2])};
+        table[row + 1] =
+            TypeRow{std::string(kTable[row][0]), std::string(kTable[row][1]), std::string(kTable[row][2])};
+    // Written in UTF-8 for readability, in code page 932 once compiled; a temporary rather than a
+    // constant of its own, which the linker would place beside the conversion tables, far from
+    // the rest of what the start reads.
+    table[std::size(kTable) + 1] = TypeRow{cp932::FromUtf8Literal("その他").String(), "X", "null"};
     return table;
 }
 
@@ -73,21 +65,24 @@ GenerationSettings DefaultSettings() {
     s.ParamSuffix.clear();
     s.TypeTable = DefaultTypeTable();
 
-    s.CommentMember = Sjis("\t/**\r\n"
-                           "\t * <p>[説明]</p>\r\n"
-                           "\t */\r\n");
-    s.CommentGet = Sjis("\t/**\r\n"
-                        "\t * <p>[説明]取得メソッド</p>\r\n"
-                        "\t *\r\n"
-                        "\t * @return    [説明]\r\n"
-                        "\t * @exception なし\r\n"
-                        "\t */\r\n");
-    s.CommentSet = Sjis("\t/**\r\n"
-                        "\t * <p>[説明]設定メソッド</p>\r\n"
-                        "\t *\r\n"
-                        "\t * @param [パラメタ名] [説明]\r\n"
-                        "\t * @exception なし\r\n"
-                        "\t */\r\n");
+    s.CommentMember = cp932::FromUtf8Literal("\t/**\r\n"
+                                             "\t * <p>[説明]</p>\r\n"
+                                             "\t */\r\n")
+                          .String();
+    s.CommentGet = cp932::FromUtf8Literal("\t/**\r\n"
+                                          "\t * <p>[説明]取得メソッド</p>\r\n"
+                                          "\t *\r\n"
+                                          "\t * @return    [説明]\r\n"
+                                          "\t * @exception なし\r\n"
+                                          "\t */\r\n")
+                       .String();
+    s.CommentSet = cp932::FromUtf8Literal("\t/**\r\n"
+                                          "\t * <p>[説明]設定メソッド</p>\r\n"
+                                          "\t *\r\n"
+                                          "\t * @param [パラメタ名] [説明]\r\n"
+                                          "\t * @exception なし\r\n"
+                                          "\t */\r\n")
+                       .String();
     s.ClassTemplate = DefaultClassTemplate();
     s.Modified = false;
     return s;

@@ -512,7 +512,10 @@ void TMainForm::FormCreate(const StartOptions& options) {
     m_generate = options.generate;
     InitDefaults();
     if (options.loadSettings) {
-        LoadSettings(GetSettingsPath());
+        // The controls show the defaults: reading them back would convert every text of them to
+        // code page 932 again, looking up tables the start otherwise leaves alone.
+        const pelmora::GenerationSettings defaults = pelmora::DefaultSettings();
+        LoadSettings(GetSettingsPath(), &defaults);
     }
     // Filling the editors ran their change handlers; what the window shows now is unmodified.
     FModified = false;
@@ -1258,13 +1261,13 @@ QString TMainForm::GetSettingsPath() const {
     return m_defaultSettingsPath.isEmpty() ? DefaultSettingsPath() : m_defaultSettingsPath;
 }
 
-bool TMainForm::LoadSettings(const QString& path) {
+bool TMainForm::LoadSettings(const QString& path, const pelmora::GenerationSettings* shown) {
     if (path.isEmpty()) {
         return false;
     }
     // What the controls show, characters without a code left out: ShowSettings then writes only
     // the controls the file changes, and such a character survives where the file is silent.
-    const pelmora::GenerationSettings before = *SettingsShown(nullptr, Unmappable::Drop);
+    const pelmora::GenerationSettings before = shown ? *shown : *SettingsShown(nullptr, Unmappable::Drop);
     pelmora::GenerationSettings loaded = before;
     const pelmora::LoadResult result = pelmora::LoadSettings(ToPath(path), loaded);
     switch (result.reached) {

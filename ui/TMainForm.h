@@ -208,7 +208,8 @@ class TMainForm : public QWidget {
     // window), and calls it qualified.
     // Loads a settings file into the editors; false when there is none at `path` or it cannot be
     // read (said in a message). Modified is left to the caller.
-    bool LoadSettings(const QString& path);
+    // `shown`, when given, is what the controls show (as SettingsShown would read them back).
+    bool LoadSettings(const QString& path, const pelmora::GenerationSettings* shown = nullptr);
     // Writes the settings shown; false, with a message, when a character has no code or the file
     // cannot be written. Modified is left to the caller.
     bool SaveSettings(const QString& path);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Cp932.h"
+#include "Cp932Literal.h"
 #include "TestSupport.h"
 
 namespace pelmora::cp932 {
@@ -92,6 +93,36 @@ TEST(Cp932, EncodesAndDecodesLikeMicrosoftsTable) {
 
 // Whether a text comes back as it was from its code page 932 form, told by the conversion itself,
 // for every character with a code, amid characters that do come back and after a run of ASCII.
+// The engine's default texts are converted while compiling: the same bytes as the conversion at run
+// time, for every kind of character they could hold.
+TEST(Cp932, LiteralsConvertedWhileCompilingAreTheRunTimeConversion) {
+    struct Case {
+        std::string_view name;
+        std::string_view utf8;
+        std::string_view compiled;
+    };
+    static constexpr auto kAscii = FromUtf8Literal("\t/**\r\n * \\ ~ [{]}\n");
+    static constexpr auto kKanaKanji = FromUtf8Literal("[パッケージ宣言]取得メソッドのコンストラクタ");
+    static constexpr auto kHalfWidth = FromUtf8Literal("ｱｲｳｴｵﾟ｡");
+    static constexpr auto kTwoByteUtf8 = FromUtf8Literal("§±×÷αЯ");
+    static constexpr auto kFullWidthAndSpecial = FromUtf8Literal("～①㈱Ⅰ　");
+    static constexpr auto kEmpty = FromUtf8Literal("");
+    const Case cases[] = {
+        {"ASCII with controls, backslash and tilde", "\t/**\r\n * \\ ~ [{]}\n", kAscii.View()},
+        {"kana and kanji", "[パッケージ宣言]取得メソッドのコンストラクタ", kKanaKanji.View()},
+        {"half-width katakana, one byte each", "ｱｲｳｴｵﾟ｡", kHalfWidth.View()},
+        {"characters UTF-8 writes in two bytes", "§±×÷αЯ", kTwoByteUtf8.View()},
+        {"full-width forms, NEC specials, ideographic space", "～①㈱Ⅰ　", kFullWidthAndSpecial.View()},
+        {"empty", "", kEmpty.View()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string atRunTime;
+        ASSERT_TRUE(FromUtf8(c.utf8, atRunTime));
+        EXPECT_EQ(c.compiled, atRunTime);
+    }
+}
+
 TEST(Cp932, FromUtf8IntoTellsWhetherTheTextComesBack) {
     const std::string ascii(40, 'x');
     std::string out, back;
