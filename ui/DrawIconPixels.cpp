@@ -5,15 +5,28 @@
 // Each FILE is drawn at its own size and at every size listed after it; RESOURCE is the path the
 // program knows it by (":/icons/open.svg").
 #include <QFile>
+#include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QSaveFile>
 #include <QString>
 #include <QSvgRenderer>
 #include <cstdio>
 
-#include "SvgDrawing.h"
+#include "IconPixels.h"
 
 namespace {
+
+// `picture` drawn over the whole of a transparent image of `fitted`, as Qt's SVG icon engine draws
+// it: the window test of the pictures compares the two.
+QImage DrawSvgPicture(QSvgRenderer& picture, const QSize& fitted) {
+    QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    QPainter painter(&image);
+    picture.render(&painter);
+    painter.end();
+    return image;
+}
 
 struct Entry {
     QString resource;
@@ -79,7 +92,7 @@ int main(int argc, char** argv) {
         }
         QByteArray pictures;
         for (qsizetype p = 0; p < fitted.size(); ++p) {
-            const QImage image = ui::DrawSvgPicture(picture, fitted[p]);
+            const QImage image = DrawSvgPicture(picture, fitted[p]);
             const QByteArray name = "kFile" + QByteArray::number(i - 2) + "Size" + QByteArray::number(p);
             text += "alignas(16) const std::uint32_t " + name + "[] = {";
             for (int y = 0; y < image.height(); ++y) {

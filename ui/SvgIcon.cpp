@@ -19,7 +19,7 @@ namespace ui {
 namespace {
 
 // Qt's own SVG icon of `file`, made when first asked for: it draws what the build did not (another
-// size, a file not drawn then), the same pixels (SvgDrawing.h draws as it does), from a plugin that
+// size, a file not drawn then), the same pixels (DrawIconPixels draws as it does), from a plugin that
 // loads Qt's SVG library only then.
 const QIcon& QtsIcon(const QString& file) {
     static std::map<QString, QIcon> icons;
